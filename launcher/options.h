@@ -1,0 +1,43 @@
+// The launcher's command line: how the machine is set up before the program starts (the
+// program itself takes no arguments).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DriveOption {
+    char letter = 0;
+    std::string dir;
+    uint64_t freeCapKiB = 0;  // 0: no cap
+};
+
+struct LaunchOptions {
+    std::string medium;    // empty: the current directory
+    char mediumDrive = 0;  // 0: the first letter after the last fixed drive
+    std::vector<DriveOption> drives;
+    bool headless = false;
+    std::string script;
+    std::string shots = ".";
+    bool noMouse = false;
+    std::string keyboard;     // empty: the host's layout
+    uint32_t dpmiMemory = 0;  // 0: the host's default
+    std::string cwdFile;
+    int scale = 0;  // 0: the largest that fits the screen
+    bool fullscreen = false;
+};
+
+enum class ParseOutcome { kRun, kHelp, kVersion, kError };
+
+ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
+                                std::string* error);
+
+const char* LaunchUsage();
+const char* LaunchVersion();
+
+// The default fixed drive C: $XDG_DATA_HOME/morvante/drive_c (or ~/.local/share/...).
+std::string DefaultDriveDirectory();
+
+// Sets up the machine as the options say and starts the program. Returns only when the setup
+// fails, with the status to exit with; `error` says why.
+int Launch(const LaunchOptions& options, std::string* error);

@@ -1,0 +1,13 @@
+// The headless backend: no window; input comes from a script, one step of it per virtual tick,
+// and pictures are written when the script asks. With no script the run ends at the first tick.
+#pragma once
+
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/script.h"
+
+MachineBackend HeadlessBackend(Script script);
+
+// Where `shot` writes its pictures (default: the current directory).
+void HeadlessSetShotDirectory(const std::string& dir);

@@ -1,0 +1,138 @@
+#include "platform/machine.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/cpu.h"
+#include "platform/dos.h"
+#include "platform/dpmi.h"
+#include "platform/kbc.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/ports.h"
+#include "platform/real_mode.h"
+
+namespace {
+
+MachineMode mode = MachineMode::kHeadless;
+MachineBackend backend{};
+std::string cwdFile;
+
+// Status of a platform-forced end that has not been handled yet (0: none).
+std::atomic<int> pendingTermination{0};
+std::atomic<int> signalsSeen{0};
+bool inServicePoint = false;
+
+// The BIOS's own interrupt handlers, in place before the program hooks anything. The timer
+// handler keeps the BIOS tick count, so a program that chains to it can be seen doing so.
+void BiosTimerInterrupt(CpuRegisters&) {
+    BiosAdvanceTickCount();
+    PortOut(0x20, 0x20);
+}
+
+void BiosKeyboardInterrupt(CpuRegisters&) {
+    PortIn(0x60);  // nothing reads the BIOS buffer here; the byte is only taken
+    PortOut(0x20, 0x20);
+}
+
+// Only records: everything else happens at the next service point on the main flow.
+void OnSignal(int number) {
+    int seen = signalsSeen.fetch_add(1) + 1;
+    if (seen >= 3) _exit(128 + number);  // the program is not reaching a service point
+    pendingTermination.store(128 + number);
+}
+
+void InstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+void HandleTermination() {
+    int status = pendingTermination.exchange(0);
+    if (status == 0) return;
+    // A second request while the first one's routine runs lands here again, nested: the
+    // extender has already swapped that routine for the minimal one.
+    if (TerminationRoutine routine = ExtenderTerminationCallback()) routine();
+    MachineExit(status);
+}
+
+void Service(bool idle) {
+    if (!inServicePoint) {
+        inServicePoint = true;
+        if (backend.pump) backend.pump(idle && mode == MachineMode::kHeadless);
+        KbcService();
+        if (idle && mode == MachineMode::kHeadless) PitVirtualTick();
+        inServicePoint = false;
+    }
+    HandleTermination();
+}
+
+}  // namespace
+
+void MachineStart(MachineMode startMode, const MachineBackend& startBackend) {
+    mode = startMode;
+    backend = startBackend;
+    CpuSetVector(0x08, BiosTimerInterrupt);
+    CpuSetVector(0x09, BiosKeyboardInterrupt);
+    InstallSignalHandlers();
+    if (mode == MachineMode::kHeadless)
+        PitStartVirtual();
+    else
+        PitStartRealTime();
+}
+
+MachineMode MachineCurrentMode() {
+    return mode;
+}
+
+void MachineIdle() {
+    Service(true);
+}
+
+void MachineWaitForInput() {
+    if (mode == MachineMode::kWindow && backend.waitForInput && !inServicePoint)
+        backend.waitForInput();
+    Service(true);
+}
+
+void MachineServicePoint() {
+    Service(false);
+}
+
+void MachineRequestTermination(int status) {
+    int expected = 0;
+    pendingTermination.compare_exchange_strong(expected, status);
+}
+
+void MachineSetCwdFile(const std::string& path) {
+    cwdFile = path;
+}
+
+void MachineExit(int status) {
+    std::fflush(stdout);
+    if (CpuInterruptsDisabledHere()) {
+        // Ending from inside a handler: the timer thread may be waiting for this very context,
+        // so it cannot be joined. Nothing is left to restore on the host side but the exit.
+        _exit(status);
+    }
+    PitStop();
+    if (backend.shutdown) backend.shutdown();
+    backend = {};
+    std::string dir = DosHostCurrentDirectory(DosGetCurrentDrive());
+    // Like the DOS shell, the process keeps the current drive and directory it ended in.
+    if (!dir.empty() && chdir(dir.c_str()) != 0) dir.clear();
+    if (status == 0 && !cwdFile.empty() && !dir.empty()) {
+        std::ofstream out(cwdFile, std::ios::trunc);
+        out << dir << '\n';
+        if (!out) std::fprintf(stderr, "morvante-install: cannot write %s\n", cwdFile.c_str());
+    }
+    std::fflush(stdout);
+    std::exit(status);
+}

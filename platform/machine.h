@@ -1,0 +1,47 @@
+// The machine as a whole: start-up of its devices, the service points through which the
+// program's busy loops and DOS calls let the host in, and the end of the process.
+//
+// Service points (the only places where host input, interrupts from the main flow's devices,
+// window refreshes and termination requests are handled):
+//   MachineIdle          in work loops (waiting on ticks or a fade): never sleeps for long
+//   MachineWaitForInput  in loops that wait for the user: may sleep until input or a tick
+//   MachineServicePoint  inside every DOS call: pumps and refreshes, never sleeps
+// In a headless run time is virtual: each MachineIdle or MachineWaitForInput is one timer tick.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class MachineMode { kWindow, kHeadless };
+
+// Status of a run ended by the platform with no signal (the window closed, a script ran out).
+constexpr int kMachineClosedStatus = 1;
+
+// The host side of the machine: the window, or the script of a headless run.
+struct MachineBackend {
+    // Called at every service point; `tick` is true at idle points (one virtual tick).
+    void (*pump)(bool tick);
+    // Blocks until input arrives, a tick happens or a frame is due (window only).
+    void (*waitForInput)();
+    // Called once when the process ends.
+    void (*shutdown)();
+};
+
+void MachineStart(MachineMode mode, const MachineBackend& backend);
+MachineMode MachineCurrentMode();
+
+void MachineIdle();
+void MachineWaitForInput();
+void MachineServicePoint();
+
+// Asks for a platform-forced end: at the next service point the extender's termination
+// callback runs (if the program registered one), then the process ends with `status`.
+// Safe to call from a signal handler.
+void MachineRequestTermination(int status);
+
+// After a run that ends with status 0, the host path of the current directory is written here.
+void MachineSetCwdFile(const std::string& path);
+
+// Ends the process: stops the devices, makes the DOS current directory the process's own,
+// and exits with `status`.
+[[noreturn]] void MachineExit(int status);

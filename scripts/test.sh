@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Everything CI checks: the release build and its tests, then the same tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+
+run_tests() {
+  local flavour=$1; shift
+  echo "== $flavour"
+  scripts/build.sh "$flavour"
+  "$@" ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs"
+}
+
+run_tests asan env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# ThreadSanitizer cannot map its shadow memory under the wide address randomisation of recent
+# kernels; the tests run with randomisation off.
+run_tests tsan setarch "$(uname -m)" -R env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+run_tests release env

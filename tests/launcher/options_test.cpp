@@ -1,0 +1,107 @@
+#include "launcher/options.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+ParseOutcome Parse(std::initializer_list<const char*> args, LaunchOptions* options,
+                   std::string* error) {
+    std::vector<const char*> argv{"morvante-install"};
+    argv.insert(argv.end(), args);
+    return ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(LaunchOptions, EveryOptionIsTaken) {
+    LaunchOptions options;
+    std::string error;
+    ASSERT_EQ(Parse({"--medium",
+                     "/cd",
+                     "--medium-drive",
+                     "e",
+                     "--drive",
+                     "C=/c",
+                     "--drive=D=/d,with,commas,freesize=2048",
+                     "--headless",
+                     "--script",
+                     "s.txt",
+                     "--shots=out",
+                     "--no-mouse",
+                     "--keyboard",
+                     "fr",
+                     "--dpmi-memory",
+                     "65536",
+                     "--cwd-file",
+                     "cwd",
+                     "--scale",
+                     "3",
+                     "--fullscreen"},
+                    &options, &error),
+              ParseOutcome::kRun)
+        << error;
+    EXPECT_EQ(options.medium, "/cd");
+    EXPECT_EQ(options.mediumDrive, 'E');
+    ASSERT_EQ(options.drives.size(), 2u);
+    EXPECT_EQ(options.drives[0].letter, 'C');
+    EXPECT_EQ(options.drives[0].dir, "/c");
+    EXPECT_EQ(options.drives[0].freeCapKiB, 0u);
+    EXPECT_EQ(options.drives[1].dir, "/d,with,commas");
+    EXPECT_EQ(options.drives[1].freeCapKiB, 2048u);
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.script, "s.txt");
+    EXPECT_EQ(options.shots, "out");
+    EXPECT_TRUE(options.noMouse);
+    EXPECT_EQ(options.keyboard, "fr");
+    EXPECT_EQ(options.dpmiMemory, 65536u);
+    EXPECT_EQ(options.cwdFile, "cwd");
+    EXPECT_EQ(options.scale, 3);
+    EXPECT_TRUE(options.fullscreen);
+}
+
+TEST(LaunchOptions, HelpAndVersionWin) {
+    LaunchOptions options;
+    std::string error;
+    EXPECT_EQ(Parse({"--headless", "--help", "--bogus"}, &options, &error), ParseOutcome::kHelp);
+    EXPECT_EQ(Parse({"--version"}, &options, &error), ParseOutcome::kVersion);
+    for (const char* option : {"--medium", "--medium-drive", "--drive", "--headless", "--script",
+                               "--shots", "--no-mouse", "--keyboard", "--dpmi-memory", "--cwd-file",
+                               "--scale", "--fullscreen", "--help", "--version"})
+        EXPECT_NE(std::string(LaunchUsage()).find(option), std::string::npos) << option;
+}
+
+TEST(LaunchOptions, BadOptionsSayWhatIsWrong) {
+    struct Case {
+        std::initializer_list<const char*> args;
+        const char* error;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--medium"}, "--medium needs a value"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--medium-drive", "CD"}, "--medium-drive takes a drive letter A..Z, not 'CD'"},
+        {{"--drive", "C"}, "--drive takes L=DIR[,freesize=K], e.g. C=/srv/dos/c"},
+        {{"--drive", "1=/x"}, "--drive takes L=DIR[,freesize=K], e.g. C=/srv/dos/c"},
+        {{"--drive", "C="}, "--drive C=: no directory"},
+        {{"--drive", "C=/x,freesize=lots"}, "freesize takes a number of KiB above 0, not 'lots'"},
+        {{"--drive", "C=/x,freesize=0"}, "freesize takes a number of KiB above 0, not '0'"},
+        {{"--drive", "C=/x", "--drive", "c=/y"}, "drive C: is given twice"},
+        {{"--drive", "D=/x", "--medium-drive", "D"},
+         "the medium cannot be drive D:, a fixed drive has that letter"},
+        {{"--keyboard", "dvorak"}, "--keyboard takes us, fr, de, es or it, not 'dvorak'"},
+        {{"--dpmi-memory", "-1"},
+         "--dpmi-memory takes a number of bytes up to 4294967295, not '-1'"},
+        {{"--dpmi-memory", "4294967296"},
+         "--dpmi-memory takes a number of bytes up to 4294967295, not '4294967296'"},
+        {{"--scale", "0"}, "--scale takes a number from 1 to 16, not '0'"},
+        {{"--scale", "17"}, "--scale takes a number from 1 to 16, not '17'"},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions options;
+        std::string error;
+        EXPECT_EQ(Parse(c.args, &options, &error), ParseOutcome::kError) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace

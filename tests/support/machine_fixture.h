@@ -1,0 +1,32 @@
+// Puts the whole machine back to its power-on state around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/cpu.h"
+#include "platform/dos.h"
+#include "platform/dpmi.h"
+#include "platform/kbc.h"
+#include "platform/keyb.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/ports.h"
+#include "platform/real_mode.h"
+
+inline void ResetMachine() {
+    PitReset();
+    CpuReset();
+    PicReset();
+    KbcReset();
+    PortsReset();
+    RealModeReset();
+    KeybReset();
+    DpmiReset();
+    DosReset();
+}
+
+class MachineTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetMachine(); }
+    void TearDown() override { ResetMachine(); }
+};
