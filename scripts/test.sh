@@ -16,6 +16,8 @@ run_tests() {
 run_tests asan env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # ThreadSanitizer cannot map its shadow memory under the wide address randomisation of recent
-# kernels; the tests run with randomisation off.
-run_tests tsan setarch "$(uname -m)" -R env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# kernels; the tests run with randomisation off where the machine lets us turn it off.
+no_aslr=()
+setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)
+run_tests tsan "${no_aslr[@]}" env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run_tests release env

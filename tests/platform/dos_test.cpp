@@ -165,7 +165,7 @@ TEST_F(DosTest, FindListsMatchesSortedWithDirectoriesOnlyWhenAsked) {
     DosFindData dta;
     DosSetDta(&dta);
     ASSERT_EQ(DosFindFirst("weapons\\bow.sif", 0), kDosOk);
-    EXPECT_EQ(dta.size, 3u);
+    EXPECT_EQ(uint32_t{dta.size}, 3u);  // a copy: the field is packed
     EXPECT_EQ(dta.attribute, kDosAttrArchive);
     ASSERT_EQ(DosFindFirst("weapons", kDosAttrDirectory), kDosOk);
     EXPECT_EQ(dta.attribute, kDosAttrDirectory);
