@@ -12,6 +12,7 @@
 #include "platform/pit.h"
 #include "platform/ports.h"
 #include "platform/real_mode.h"
+#include "platform/vga.h"
 
 inline void ResetMachine() {
     PitReset();
@@ -19,6 +20,8 @@ inline void ResetMachine() {
     PicReset();
     KbcReset();
     PortsReset();
+    VgaReset();
+    VgaInstall();  // the DAC ports and the video BIOS are part of the board
     RealModeReset();
     KeybReset();
     DpmiReset();

@@ -1,0 +1,12 @@
+// The program's three pictures, generated at build time from the sources in this directory
+// (see tools/asset_gen).
+#pragma once
+
+#include "gfx/image.h"
+
+// A full-colour picture using all 256 indices; turned into grey levels once at start-up.
+extern Image BackgroundImage;
+// The sprite art in Tint values, with the UiPalette as its palette.
+extern const Image UiSheet;
+// White glyph art (index 23) on index 0: 4 rows of 40 cells of 8 x 8, codes 32..191.
+extern const Image FontSheet;
