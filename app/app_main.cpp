@@ -1,8 +1,14 @@
 #include "app/app_main.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/messages.h"
+#include "app/screen_cycle.h"
+#include "assets/assets.h"
+#include "gfx/mouse.h"
+#include "gfx/palette.h"
+#include "gfx/surface.h"
 #include "platform/dos.h"
 #include "sys/keyboard.h"
 #include "sys/lifetime.h"
@@ -14,10 +20,18 @@ namespace {
 constexpr uint32_t kPoolBytes = 262144;
 constexpr uint32_t kTicksPerSecond = 60;
 constexpr uint32_t kCriticalErrorRetry = 1;
+constexpr uint32_t kGreyPercent = 37;
+constexpr uint32_t kTitlePauseTicks = 15;
+
+void ReleaseBackBuffer() {
+    PoolFree(BackBuffer);
+    BackBuffer = nullptr;
+}
 
 }  // namespace
 
 void OnTick() {
+    FadeTick();
     TickCount.fetch_add(1);
 }
 
@@ -33,6 +47,9 @@ void ExitProgram(int code, const char* message) {
 }
 
 void AppInit() {
+    SetShutdownSteps({ReleaseBackBuffer, MouseShutdown, RestoreVideoMode});
+    SaveVideoMode();
+    Lifetime.videoSaved = 1;
     TerminationHookInstall();
     SetExitRoutine(Shutdown);
     CriticalErrorInstall(kCriticalErrorRetry);
@@ -50,11 +67,33 @@ void AppInit() {
     ProgramImageRange(&imageStart, &imageLength);
     MemoryLock(imageStart, imageLength);
     MemoryTouch(imageStart, imageLength);
+    EnterGraphicsMode();
+    std::memset(BlackPalette, 0, sizeof BlackPalette);
+    FadeToBlack();
+    Lifetime.mousePresent = static_cast<uint8_t>(MouseInit());
+    if (!Lifetime.mousePresent) FatalError(Message(kMsgNoMouse));
+    SetPointerRange(319, 199);
+    SetPointerPosition(160, 100);
+    SetPointerCallbacks(PointerSave, PointerErase, PointerDraw, PointerMove);
+    BackBuffer = static_cast<uint8_t*>(PoolAlloc(kSurfaceBytes));
+    // The pool always has room for it; should it ever not, stop as when there is no pool,
+    // rather than draw through a null pointer.
+    if (BackBuffer == nullptr) ExitProgram(1, nullptr);
 }
 
 void AppMain() {
     TranslateMessages();
     AppInit();
-    // The screens come next; until they exist the run ends here, with nothing installed.
+    ConvertToGrey(BackgroundImage, kGreyPercent);
+    std::memcpy(PanelPalette, UiSheet.palette, sizeof PanelPalette);
+    SetPalette(0, 256, BlackPalette);
+    BuildTintPalettes();
+    ShowPointer();
+    DrawScreenBackdrop();
+    SelectScreen();
+    PresentAll();
+    FadeToBackdrop();
+    WaitTicks(kTitlePauseTicks);
+    // The language screen comes next; until it exists the run ends here, nothing installed.
     ExitProgram(1, nullptr);
 }

@@ -3,6 +3,12 @@
 // Tinted primitives write, for shade s over the BackgroundImage grey g under the pixel, the
 // palette index 33 + 9g + s, so that with the PanelPalette they look like coloured glass over
 // the greyed picture and with the BackdropPalette they cannot be seen at all.
+//
+// Callers keep every box and image inside the Surface and every sprite's top-left on it; only
+// sprites are cut at the right and bottom edges. Beyond that contract, so that nothing is ever
+// written outside the Surface whatever the arguments, every primitive also cuts its rectangle
+// at the right and bottom edges (nothing wraps into the next row) and draws nothing when its
+// top-left is off the Surface. Calls inside the Surface draw exactly as without the check.
 #pragma once
 
 #include <cstdint>

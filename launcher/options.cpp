@@ -14,7 +14,10 @@
 #include "platform/headless.h"
 #include "platform/keyb.h"
 #include "platform/machine.h"
+#include "platform/mouse.h"
 #include "platform/script.h"
+#include "platform/shots.h"
+#include "platform/window.h"
 #include "sys/keyboard.h"
 
 extern char** environ;
@@ -303,23 +306,30 @@ int Launch(const LaunchOptions& options, std::string* error) {
     }
     DosSelectDrive(static_cast<uint8_t>(medium - 'A'));
 
-    KeyboardLayout layout = KeyboardLayout::kUs;
-    if (!options.keyboard.empty()) KeybParseLayout(options.keyboard.c_str(), &layout);
-    KeybLoad(layout);
     if (options.dpmiMemory) DpmiSetMemoryLimit(options.dpmiMemory);
     if (!options.cwdFile.empty()) MachineSetCwdFile(options.cwdFile);
+    MouseDriverInstall(!options.noMouse);
+    ShotSetDirectory(options.shots);
+
+    // The layout comes from the host's keymap in a window (there is none headless), unless
+    // the user names one.
+    KeyboardLayout layout = KeyboardLayout::kUs;
+    if (!options.headless && !WindowPrepare(&layout, error)) return 2;
+    if (!options.keyboard.empty()) KeybParseLayout(options.keyboard.c_str(), &layout);
+    KeybLoad(layout);
 
     ScriptSetTypeResolver(TypeResolver);
     Script script;
     if (!options.script.empty() && !ScriptLoad(options.script, &script, error)) return 2;
     if (options.headless) {
-        HeadlessSetShotDirectory(options.shots);
-        MachineStart(MachineMode::kHeadless, options.script.empty()
-                                                 ? HeadlessBackend(Script{})
-                                                 : HeadlessBackend(std::move(script)));
+        MachineStart(MachineMode::kHeadless, HeadlessBackend(std::move(script)));
     } else {
-        // The window comes with the display; until then a windowed run has no host backend.
-        MachineStart(MachineMode::kWindow, MachineBackend{});
+        WindowOptions window;
+        window.title = "Morvante Install Utility";
+        window.scale = options.scale;
+        window.fullscreen = options.fullscreen;
+        MachineStart(MachineMode::kWindow,
+                     WindowBackend(window, std::move(script), !options.script.empty()));
     }
     AppMain();
 }

@@ -3,20 +3,26 @@
 #include <memory>
 
 #include "platform/kbc.h"
+#include "platform/mouse.h"
+#include "platform/shots.h"
 
 namespace {
 
 std::unique_ptr<ScriptRunner> runner;
-std::string shotDirectory = ".";
 
 void Key(uint8_t scan, bool extended, bool released) {
     KbcQueueKey(scan, extended, released);
 }
 
-// The pointer, the buttons and the pictures come with the mouse driver and the display.
-void Move(int, int) {}
-void Button(int, bool) {}
-void Shot(const std::string&) {}
+void Move(int x, int y) {
+    MouseHostMoveTo(x, y);
+}
+void Button(int button, bool down) {
+    MouseHostButton(button, down);
+}
+void Shot(const std::string& name) {
+    ShotTake(name);
+}
 
 void Close() {
     MachineRequestTermination(kMachineClosedStatus);
@@ -40,8 +46,4 @@ MachineBackend HeadlessBackend(Script script) {
     runner = std::make_unique<ScriptRunner>(std::move(script),
                                             ScriptSink{Key, Move, Button, Shot, Close});
     return MachineBackend{Pump, nullptr, Shutdown};
-}
-
-void HeadlessSetShotDirectory(const std::string& dir) {
-    shotDirectory = dir;
 }

@@ -8,6 +8,3 @@
 #include "platform/script.h"
 
 MachineBackend HeadlessBackend(Script script);
-
-// Where `shot` writes its pictures (default: the current directory).
-void HeadlessSetShotDirectory(const std::string& dir);

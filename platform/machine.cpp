@@ -12,10 +12,12 @@
 #include "platform/dos.h"
 #include "platform/dpmi.h"
 #include "platform/kbc.h"
+#include "platform/mouse.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "platform/ports.h"
 #include "platform/real_mode.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ void Service(bool idle) {
         inServicePoint = true;
         if (backend.pump) backend.pump(idle && mode == MachineMode::kHeadless);
         KbcService();
+        MouseService();
         if (idle && mode == MachineMode::kHeadless) PitVirtualTick();
         inServicePoint = false;
     }
@@ -81,6 +84,7 @@ void MachineStart(MachineMode startMode, const MachineBackend& startBackend) {
     backend = startBackend;
     CpuSetVector(0x08, BiosTimerInterrupt);
     CpuSetVector(0x09, BiosKeyboardInterrupt);
+    VgaInstall();
     InstallSignalHandlers();
     if (mode == MachineMode::kHeadless)
         PitStartVirtual();

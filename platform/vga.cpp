@@ -14,7 +14,7 @@ namespace {
 struct VgaState {
     std::array<uint8_t, 64000> screen{};
     std::array<uint8_t, 768> dac{};
-    uint16_t readIndex = 0;   // component position: entry * 3 + colour
+    uint16_t readIndex = 0;  // component position: entry * 3 + colour
     uint16_t writeIndex = 0;
     uint8_t mode = kVgaModeText;
     uint8_t fontHeight = 16;
@@ -27,10 +27,10 @@ VgaDisplayHooks hooks{};
 // The adapter's power-on palette for mode 13h: the 16 EGA colours, 16 greys, then 24 hues in
 // 3 saturations at 3 intensities, and 8 blacks.
 void LoadDefaultPalette() {
-    static const uint8_t kEga[16][3] = {
-        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    static const uint8_t kEga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                        {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     static const uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     static const uint8_t kLevels[3][3][5] = {
         {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}},
@@ -67,7 +67,9 @@ void VideoBios(CpuRegisters& regs) {
     uint8_t ah = static_cast<uint8_t>(regs.eax >> 8);
     uint8_t al = static_cast<uint8_t>(regs.eax);
     switch (ah) {
-        case 0x00: SetMode(al & 0x7F); break;
+        case 0x00:
+            SetMode(al & 0x7F);
+            break;
         case 0x0F:
             regs.eax = (regs.eax & 0xFFFF0000u) |
                        (uint32_t{vga.mode == kVgaModeGraphics ? 40u : 80u} << 8) | vga.mode;
@@ -81,13 +83,16 @@ void VideoBios(CpuRegisters& regs) {
                 vga.fontHeight = 8;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 }  // namespace
 
-uint8_t* VgaScreen() { return vga.screen.data(); }
+uint8_t* VgaScreen() {
+    return vga.screen.data();
+}
 
 uint8_t VgaReadPort(uint16_t port) {
     InterruptsDisabled off;
@@ -100,14 +105,19 @@ uint8_t VgaReadPort(uint16_t port) {
 void VgaWritePort(uint16_t port, uint8_t value) {
     InterruptsDisabled off;
     switch (port) {
-        case 0x3C7: vga.readIndex = static_cast<uint16_t>(value * 3); break;
-        case 0x3C8: vga.writeIndex = static_cast<uint16_t>(value * 3); break;
+        case 0x3C7:
+            vga.readIndex = static_cast<uint16_t>(value * 3);
+            break;
+        case 0x3C8:
+            vga.writeIndex = static_cast<uint16_t>(value * 3);
+            break;
         case 0x3C9:
             vga.dac[vga.writeIndex] = value & 0x3F;
             vga.writeIndex = static_cast<uint16_t>((vga.writeIndex + 1) % 768);
             dacGeneration.fetch_add(1, std::memory_order_relaxed);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -133,9 +143,13 @@ void VgaSnapshot(uint8_t* pixels, uint8_t* dac) {
     if (dac) std::memcpy(dac, vga.dac.data(), vga.dac.size());
 }
 
-uint32_t VgaDacGeneration() { return dacGeneration.load(std::memory_order_relaxed); }
+uint32_t VgaDacGeneration() {
+    return dacGeneration.load(std::memory_order_relaxed);
+}
 
-void VgaSetDisplayHooks(const VgaDisplayHooks& newHooks) { hooks = newHooks; }
+void VgaSetDisplayHooks(const VgaDisplayHooks& newHooks) {
+    hooks = newHooks;
+}
 
 void VgaInstall() {
     PortAttach({0x3C7, 0x3C9, VgaReadPort, VgaWritePort});

@@ -1,0 +1,350 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/kbc.h"
+#include "platform/mouse.h"
+#include "platform/pit.h"
+#include "platform/shots.h"
+#include "platform/vga.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 320, kHeight = 200;
+constexpr int kAspectHeight = 240;  // 320 x 200 shown at 4:3
+constexpr auto kFrame = std::chrono::microseconds(16667);
+constexpr auto kTick = std::chrono::microseconds(16667);
+
+struct Window {
+    WindowOptions options;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* screen = nullptr;  // 320 x 200, streaming
+    SDL_Texture* scaled = nullptr;  // integer multiple, target
+    int scaledFactor = 0;
+    std::array<uint8_t, 64000> shown{};
+    uint32_t shownDac = 0;
+    bool dirty = true;
+    Clock::time_point lastPresent{};
+    std::unique_ptr<ScriptRunner> script;
+    Clock::time_point scriptStart{};
+    uint64_t scriptTicks = 0;
+    uint32_t wakeEvent = 0;
+};
+
+Window win;
+
+// Set-1 scan codes of SDL's scancodes (USB usage order); 0 = no key. E0 keys are marked.
+struct ScanCode {
+    uint8_t code;
+    bool extended;
+};
+
+ScanCode ToScanCode(SDL_Scancode key) {
+    if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
+        return {static_cast<uint8_t>(0x3B + (key - SDL_SCANCODE_F1)), false};
+    switch (key) {
+        // clang-format off
+        case SDL_SCANCODE_ESCAPE: return {0x01, false};  case SDL_SCANCODE_1: return {0x02, false};
+        case SDL_SCANCODE_2: return {0x03, false};       case SDL_SCANCODE_3: return {0x04, false};
+        case SDL_SCANCODE_4: return {0x05, false};       case SDL_SCANCODE_5: return {0x06, false};
+        case SDL_SCANCODE_6: return {0x07, false};       case SDL_SCANCODE_7: return {0x08, false};
+        case SDL_SCANCODE_8: return {0x09, false};       case SDL_SCANCODE_9: return {0x0A, false};
+        case SDL_SCANCODE_0: return {0x0B, false};       case SDL_SCANCODE_MINUS: return {0x0C, false};
+        case SDL_SCANCODE_EQUALS: return {0x0D, false};  case SDL_SCANCODE_BACKSPACE: return {0x0E, false};
+        case SDL_SCANCODE_TAB: return {0x0F, false};     case SDL_SCANCODE_Q: return {0x10, false};
+        case SDL_SCANCODE_W: return {0x11, false};       case SDL_SCANCODE_E: return {0x12, false};
+        case SDL_SCANCODE_R: return {0x13, false};       case SDL_SCANCODE_T: return {0x14, false};
+        case SDL_SCANCODE_Y: return {0x15, false};       case SDL_SCANCODE_U: return {0x16, false};
+        case SDL_SCANCODE_I: return {0x17, false};       case SDL_SCANCODE_O: return {0x18, false};
+        case SDL_SCANCODE_P: return {0x19, false};       case SDL_SCANCODE_LEFTBRACKET: return {0x1A, false};
+        case SDL_SCANCODE_RIGHTBRACKET: return {0x1B, false}; case SDL_SCANCODE_RETURN: return {0x1C, false};
+        case SDL_SCANCODE_LCTRL: return {0x1D, false};   case SDL_SCANCODE_A: return {0x1E, false};
+        case SDL_SCANCODE_S: return {0x1F, false};       case SDL_SCANCODE_D: return {0x20, false};
+        case SDL_SCANCODE_F: return {0x21, false};       case SDL_SCANCODE_G: return {0x22, false};
+        case SDL_SCANCODE_H: return {0x23, false};       case SDL_SCANCODE_J: return {0x24, false};
+        case SDL_SCANCODE_K: return {0x25, false};       case SDL_SCANCODE_L: return {0x26, false};
+        case SDL_SCANCODE_SEMICOLON: return {0x27, false}; case SDL_SCANCODE_APOSTROPHE: return {0x28, false};
+        case SDL_SCANCODE_GRAVE: return {0x29, false};   case SDL_SCANCODE_LSHIFT: return {0x2A, false};
+        case SDL_SCANCODE_BACKSLASH: return {0x2B, false}; case SDL_SCANCODE_NONUSHASH: return {0x2B, false};
+        case SDL_SCANCODE_Z: return {0x2C, false};       case SDL_SCANCODE_X: return {0x2D, false};
+        case SDL_SCANCODE_C: return {0x2E, false};       case SDL_SCANCODE_V: return {0x2F, false};
+        case SDL_SCANCODE_B: return {0x30, false};       case SDL_SCANCODE_N: return {0x31, false};
+        case SDL_SCANCODE_M: return {0x32, false};       case SDL_SCANCODE_COMMA: return {0x33, false};
+        case SDL_SCANCODE_PERIOD: return {0x34, false};  case SDL_SCANCODE_SLASH: return {0x35, false};
+        case SDL_SCANCODE_RSHIFT: return {0x36, false};  case SDL_SCANCODE_KP_MULTIPLY: return {0x37, false};
+        case SDL_SCANCODE_LALT: return {0x38, false};    case SDL_SCANCODE_SPACE: return {0x39, false};
+        case SDL_SCANCODE_CAPSLOCK: return {0x3A, false}; case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45, false};
+        case SDL_SCANCODE_SCROLLLOCK: return {0x46, false}; case SDL_SCANCODE_KP_7: return {0x47, false};
+        case SDL_SCANCODE_KP_8: return {0x48, false};    case SDL_SCANCODE_KP_9: return {0x49, false};
+        case SDL_SCANCODE_KP_MINUS: return {0x4A, false}; case SDL_SCANCODE_KP_4: return {0x4B, false};
+        case SDL_SCANCODE_KP_5: return {0x4C, false};    case SDL_SCANCODE_KP_6: return {0x4D, false};
+        case SDL_SCANCODE_KP_PLUS: return {0x4E, false}; case SDL_SCANCODE_KP_1: return {0x4F, false};
+        case SDL_SCANCODE_KP_2: return {0x50, false};    case SDL_SCANCODE_KP_3: return {0x51, false};
+        case SDL_SCANCODE_KP_0: return {0x52, false};    case SDL_SCANCODE_KP_PERIOD: return {0x53, false};
+        case SDL_SCANCODE_NONUSBACKSLASH: return {0x56, false}; case SDL_SCANCODE_F11: return {0x57, false};
+        case SDL_SCANCODE_F12: return {0x58, false};     case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
+        case SDL_SCANCODE_RCTRL: return {0x1D, true};    case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
+        case SDL_SCANCODE_RALT: return {0x38, true};     case SDL_SCANCODE_HOME: return {0x47, true};
+        case SDL_SCANCODE_UP: return {0x48, true};       case SDL_SCANCODE_PAGEUP: return {0x49, true};
+        case SDL_SCANCODE_LEFT: return {0x4B, true};     case SDL_SCANCODE_RIGHT: return {0x4D, true};
+        case SDL_SCANCODE_END: return {0x4F, true};      case SDL_SCANCODE_DOWN: return {0x50, true};
+        case SDL_SCANCODE_PAGEDOWN: return {0x51, true}; case SDL_SCANCODE_INSERT: return {0x52, true};
+        case SDL_SCANCODE_DELETE: return {0x53, true};
+        // clang-format on
+        default:
+            return {0, false};
+    }
+}
+
+void PushWake() {
+    // The one SDL call the timer thread makes: wake the main flow when it waits for input.
+    SDL_Event event{};
+    event.type = win.wakeEvent;
+    SDL_PushEvent(&event);
+}
+
+int ScaleToFit() {
+    if (win.options.scale > 0) return win.options.scale;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 3;
+    int scale = std::min((usable.w - 32) / kWidth, (usable.h - 64) / kAspectHeight);
+    return std::max(1, scale);
+}
+
+void OpenWindow() {
+    if (win.window) return;
+    int scale = ScaleToFit();
+    Uint32 flags =
+        SDL_WINDOW_RESIZABLE | (win.options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    win.window =
+        SDL_CreateWindow(win.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kWidth * scale, kAspectHeight * scale, flags);
+    if (!win.window) {
+        std::fprintf(stderr, "morvante-install: cannot open the window: %s\n", SDL_GetError());
+        MachineRequestTermination(kMachineClosedStatus);
+        return;
+    }
+    win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_RenderSetLogicalSize(win.renderer, kWidth, kAspectHeight);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    win.screen = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+    SDL_ShowCursor(SDL_DISABLE);
+    win.dirty = true;
+}
+
+void CloseWindow() {
+    if (win.scaled) SDL_DestroyTexture(win.scaled);
+    if (win.screen) SDL_DestroyTexture(win.screen);
+    if (win.renderer) SDL_DestroyRenderer(win.renderer);
+    if (win.window) SDL_DestroyWindow(win.window);
+    win.scaled = win.screen = nullptr;
+    win.renderer = nullptr;
+    win.window = nullptr;
+    win.scaledFactor = 0;
+}
+
+// The intermediate texture: the smallest integer multiple of the screen at least as large as
+// the window's picture, so every source line becomes the same number of lines before the final
+// (linear) scale to the window.
+SDL_Texture* ScaledTarget() {
+    int w, h;
+    SDL_GetRendererOutputSize(win.renderer, &w, &h);
+    int factor = std::max(1, std::min((h + kHeight - 1) / kHeight, 8));
+    if (factor != win.scaledFactor) {
+        if (win.scaled) SDL_DestroyTexture(win.scaled);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        win.scaled = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, kWidth * factor, kHeight * factor);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        win.scaledFactor = factor;
+    }
+    return win.scaled;
+}
+
+void Present(bool force) {
+    if (!win.window || VgaMode() != kVgaModeGraphics) return;
+    Clock::time_point now = Clock::now();
+    if (!force && now - win.lastPresent < kFrame) return;
+    std::array<uint8_t, 64000> pixels;
+    uint8_t dac[768];
+    uint32_t generation = VgaDacGeneration();
+    VgaSnapshot(pixels.data(), dac);
+    if (!force && !win.dirty && generation == win.shownDac && pixels == win.shown) return;
+    // When late, no catching up: the next frame is due a frame from now.
+    win.lastPresent = now;
+    win.shown = pixels;
+    win.shownDac = generation;
+    win.dirty = false;
+
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        auto expand = [&](int c) { return uint32_t{dac[i * 3 + c]} << 2 | dac[i * 3 + c] >> 4; };
+        colours[i] = 0xFF000000u | expand(0) << 16 | expand(1) << 8 | expand(2);
+    }
+    void* texels;
+    int pitch;
+    if (SDL_LockTexture(win.screen, nullptr, &texels, &pitch) != 0) return;
+    for (int y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + y * pitch);
+        for (int x = 0; x < kWidth; ++x) row[x] = colours[pixels[y * kWidth + x]];
+    }
+    SDL_UnlockTexture(win.screen);
+
+    SDL_Texture* scaled = ScaledTarget();
+    SDL_SetRenderTarget(win.renderer, scaled);
+    SDL_RenderCopy(win.renderer, win.screen, nullptr, nullptr);
+    SDL_SetRenderTarget(win.renderer, nullptr);
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win.renderer);
+    SDL_RenderCopy(win.renderer, scaled, nullptr, nullptr);
+    SDL_RenderPresent(win.renderer);
+}
+
+void ToggleFullscreen() {
+    bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    win.dirty = true;
+}
+
+void MoveTo(int logicalX, int logicalY) {
+    int x = std::clamp(logicalX, 0, kWidth - 1);
+    int y = std::clamp(logicalY * kHeight / kAspectHeight, 0, kHeight - 1);
+    MouseHostMoveTo(x, y);
+}
+
+void Handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            MachineRequestTermination(kMachineClosedStatus);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                win.dirty = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const SDL_Keysym& key = event.key.keysym;
+            if (key.scancode == SDL_SCANCODE_RETURN && (key.mod & KMOD_ALT)) {
+                // Alt+Enter belongs to the window, not to the program.
+                if (event.type == SDL_KEYDOWN && !event.key.repeat) ToggleFullscreen();
+                break;
+            }
+            ScanCode scan = ToScanCode(key.scancode);
+            if (scan.code) KbcQueueKey(scan.code, scan.extended, event.type == SDL_KEYUP);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            MoveTo(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                         : event.button.button == SDL_BUTTON_RIGHT  ? 1
+                         : event.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                    : -1;
+            MoveTo(event.button.x, event.button.y);
+            MouseHostButton(button, event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void RunScript() {
+    if (!win.script) return;
+    auto due = static_cast<uint64_t>((Clock::now() - win.scriptStart) / kTick);
+    while (win.scriptTicks < due) {
+        ++win.scriptTicks;
+        win.script->Tick();
+    }
+}
+
+void Pump(bool) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(event);
+    RunScript();
+    Present(false);
+}
+
+void WaitForInput() {
+    Clock::time_point due = win.lastPresent + kFrame;
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+    int timeout = static_cast<int>(std::clamp<int64_t>(wait.count(), 1, 17));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout)) Handle(event);
+}
+
+void Shutdown() {
+    PitSetTickObserver(nullptr);
+    CloseWindow();
+    win.script.reset();
+    SDL_Quit();
+}
+
+void ScriptKey(uint8_t scan, bool extended, bool released) {
+    KbcQueueKey(scan, extended, released);
+}
+void ScriptMove(int x, int y) {
+    MouseHostMoveTo(x, y);
+}
+void ScriptButton(int button, bool down) {
+    MouseHostButton(button, down);
+}
+void ScriptShot(const std::string& name) {
+    ShotTake(name);
+}
+void ScriptClose() {
+    MachineRequestTermination(kMachineClosedStatus);
+}
+
+KeyboardLayout LayoutFromKeymap() {
+    SDL_Keycode q = SDL_GetKeyFromScancode(SDL_SCANCODE_Q);
+    SDL_Keycode y = SDL_GetKeyFromScancode(SDL_SCANCODE_Y);
+    SDL_Keycode semicolon = SDL_GetKeyFromScancode(SDL_SCANCODE_SEMICOLON);
+    if (q == 'a') return KeyboardLayout::kFr;
+    if (y == 'z') return KeyboardLayout::kDe;
+    if (semicolon == 0xF1) return KeyboardLayout::kEs;
+    if (semicolon == 0xF2) return KeyboardLayout::kIt;
+    return KeyboardLayout::kUs;
+}
+
+}  // namespace
+
+bool WindowPrepare(KeyboardLayout* hostLayout, std::string* error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("cannot open a window: ") + SDL_GetError() +
+                 " (use --headless to run without one)";
+        return false;
+    }
+    *hostLayout = LayoutFromKeymap();
+    return true;
+}
+
+MachineBackend WindowBackend(const WindowOptions& options, Script script, bool scripted) {
+    win.options = options;
+    win.wakeEvent = SDL_RegisterEvents(1);
+    if (scripted) {
+        win.script = std::make_unique<ScriptRunner>(
+            std::move(script),
+            ScriptSink{ScriptKey, ScriptMove, ScriptButton, ScriptShot, ScriptClose});
+        win.scriptStart = Clock::now();
+    }
+    VgaSetDisplayHooks({OpenWindow, CloseWindow});
+    PitSetTickObserver(PushWake);
+    return MachineBackend{Pump, WaitForInput, Shutdown};
+}

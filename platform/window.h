@@ -1,0 +1,22 @@
+// The window: the VGA screen shown through the DAC, 4:3, scaled and letterboxed; host keys
+// turned into scan codes, the host cursor into mickeys, the close button into a forced end.
+#pragma once
+
+#include <string>
+
+#include "platform/keyb.h"
+#include "platform/machine.h"
+#include "platform/script.h"
+
+struct WindowOptions {
+    std::string title;
+    int scale = 0;  // 0: the largest that fits the desktop
+    bool fullscreen = false;
+};
+
+// Starts SDL's video and reads the host's keyboard layout, as DOS asked KEYB once at start.
+// False with `error` set when there is no display to open a window on.
+bool WindowPrepare(KeyboardLayout* hostLayout, std::string* error);
+
+// The backend of a windowed run; a script, when given, is played in real time.
+MachineBackend WindowBackend(const WindowOptions& options, Script script, bool scripted);

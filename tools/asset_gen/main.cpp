@@ -1,0 +1,117 @@
+// morv_asset_gen: builds the program's three pictures from the sources in assets/ and writes
+// them as one C++ source file, with PNG previews on request.
+//
+//   morv_asset_gen --font assets/font.txt --flag assets/union_flag.txt --out assets_data.cpp
+//                  [--png DIR]
+//
+// Errors read "file:line: reason" and end the run with status 1, so that the build stops.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tools/asset_gen/background.h"
+#include "tools/asset_gen/font_sheet.h"
+#include "tools/asset_gen/image_io.h"
+#include "tools/asset_gen/ui_sheet.h"
+
+namespace {
+
+// The grey conversion the program applies to the background at start-up.
+constexpr unsigned kGreyPercent = 37;
+
+struct Options {
+    std::string font;
+    std::string flag;
+    std::string out;
+    std::string png;  // empty: no previews
+};
+
+constexpr char kUsage[] =
+    "usage: morv_asset_gen --font FILE --flag FILE --out FILE.cpp [--png DIR]\n";
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string* target = nullptr;
+        if (std::strcmp(argv[i], "--font") == 0) {
+            target = &options->font;
+        } else if (std::strcmp(argv[i], "--flag") == 0) {
+            target = &options->flag;
+        } else if (std::strcmp(argv[i], "--out") == 0) {
+            target = &options->out;
+        } else if (std::strcmp(argv[i], "--png") == 0) {
+            target = &options->png;
+        }
+        if (target == nullptr || i + 1 == argc) return false;
+        *target = argv[++i];
+    }
+    return !options->font.empty() && !options->flag.empty() && !options->out.empty();
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
+}
+
+bool WritePreviews(const std::string& dir, const Image& background, const Image& uiSheet,
+                   const Image& fontSheet, std::string* error) {
+    using asset_gen::WritePalettedPng;
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    if (!WritePalettedPng(dir + "/background.png", background.pixels, 320, 200, background.palette,
+                          error)) {
+        return false;
+    }
+    // As the program shows it behind every screen: grey levels through the interface's greys.
+    auto grey = std::make_unique<uint8_t[]>(320 * 200);
+    asset_gen::ToGreyLevels(background, kGreyPercent, grey.get());
+    return WritePalettedPng(dir + "/background_grey.png", grey.get(), 320, 200, uiSheet.palette,
+                            error) &&
+           WritePalettedPng(dir + "/ui_sheet.png", uiSheet.pixels, 320, 200, uiSheet.palette,
+                            error) &&
+           WritePalettedPng(dir + "/font_sheet.png", fontSheet.pixels, 320, 200, fontSheet.palette,
+                            error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+
+    // Each Image is 64,776 bytes: on the heap rather than the stack.
+    auto background = std::make_unique<Image>();
+    auto uiSheet = std::make_unique<Image>();
+    auto fontSheet = std::make_unique<Image>();
+    std::string error;
+
+    uint8_t englishFlag[asset_gen::kFlagWidth * asset_gen::kFlagHeight];
+    if (!asset_gen::LoadUnionFlag(options.flag, englishFlag, &error)) return Fail(error);
+    asset_gen::BuildUiSheet(englishFlag, uiSheet.get());
+
+    // The font sheet's palette is never used by the program; the interface palette shows its
+    // white glyphs (index 23) on black (index 0) in the preview.
+    fontSheet->width = 320;
+    fontSheet->height = 200;
+    asset_gen::BuildUiPalette(fontSheet->palette);
+    if (!LoadFontSheet(options.font, fontSheet->pixels, &error)) return Fail(error);
+
+    if (!asset_gen::BuildBackground(background.get(), &error)) return Fail(error);
+
+    const asset_gen::ImageDefinition definitions[] = {
+        {"Image", "BackgroundImage", background.get()},
+        {"const Image", "UiSheet", uiSheet.get()},
+        {"const Image", "FontSheet", fontSheet.get()},
+    };
+    // The source last: a failed run leaves no fresh output behind for the build to trust.
+    if (!options.png.empty() &&
+        !WritePreviews(options.png, *background, *uiSheet, *fontSheet, &error)) {
+        return Fail(error);
+    }
+    if (!asset_gen::WriteImageSource(options.out, definitions, &error)) return Fail(error);
+    return 0;
+}
