@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Every picture the scripts take must equal its golden picture exactly: size, palette, pixels.
+#   golden_test.sh INSTALLER PNG_DIFF
+# On a difference, a review picture (expected | actual | differences) is left in
+# build/golden-review; scripts/update-goldens.sh takes intended changes.
+set -uo pipefail
+bin=$1
+png_diff=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+review=${GOLDEN_REVIEW_DIR:-$here/../../build/golden-review}
+
+"$here/run_scripts.sh" "$bin" "$work/shots" || exit 1
+passed=0
+failed=0
+for golden in "$here"/golden/*.png; do
+  name=$(basename "$golden")
+  if [[ ! -f $work/shots/$name ]]; then
+    echo "FAIL $name: no script takes this picture any more"
+    failed=$((failed + 1))
+  elif "$png_diff" "$golden" "$work/shots/$name" >"$work/diff.txt"; then
+    passed=$((passed + 1))
+  else
+    mkdir -p "$review"
+    "$png_diff" "$golden" "$work/shots/$name" "$review/$name" >/dev/null
+    echo "FAIL $name: $(tr '\n' ' ' <"$work/diff.txt")"
+    echo "     review: $review/$name"
+    failed=$((failed + 1))
+  fi
+done
+for shot in "$work"/shots/*.png; do
+  [[ -f $here/golden/$(basename "$shot") ]] && continue
+  echo "FAIL $(basename "$shot"): no golden picture (scripts/update-goldens.sh)"
+  failed=$((failed + 1))
+done
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
