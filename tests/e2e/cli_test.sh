@@ -33,6 +33,7 @@ check() {  # check NAME STATUS STDOUT-PATTERN STDERR-PATTERN -- COMMAND...
 
 mkdir -p "$work/medium" "$work/c"
 printf 'wait 5\njump 3\n' >"$work/bad.script"
+printf 'wait 200\n' >"$work/wait.script"
 
 check help 0 '--drive L=DIR' - -- "$bin" --help
 check version 0 '^morvante-install [0-9]' - -- "$bin" --version
@@ -52,5 +53,10 @@ check default-drive-created 1 '' '' -- "$bin" --headless --medium "$work/medium"
 check no-pool-memory 1 - - -- \
   "$bin" --headless --medium "$work/medium" --drive "C=$work/c" --dpmi-memory 65535
 
-echo "$((12 - failures)) passed, $failures failed"
+check no-mouse 1 'ERROR: You must install a mouse driver to run this program!' - -- \
+  "$bin" --headless --no-mouse --medium "$work/medium" --drive "C=$work/c" --script "$work/wait.script"
+printf 'ERROR: You must install a mouse driver to run this program!\n\n' >"$work/wanted"
+cmp -s "$work/out" "$work/wanted" || { echo "FAIL no-mouse: not the message and two line feeds"; failures=$((failures + 1)); }
+
+echo "$((14 - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]
