@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialogs.h"
+#include "app/language_screen.h"
 #include "app/messages.h"
 #include "app/screen_cycle.h"
 #include "assets/assets.h"
@@ -44,6 +46,12 @@ void ExitProgram(int code, const char* message) {
         DosWriteText(text);
     }
     DosExit(static_cast<uint8_t>(code));
+}
+
+void AbortInstall(uintptr_t) {
+    FadeToBackdrop();
+    FadeToBlack();
+    ExitProgram(1, Message(kMsgAborted));
 }
 
 void AppInit() {
@@ -94,6 +102,10 @@ void AppMain() {
     PresentAll();
     FadeToBackdrop();
     WaitTicks(kTitlePauseTicks);
-    // The language screen comes next; until it exists the run ends here, nothing installed.
+    RunLanguageScreen();
+    FillDialogTexts();
+    // The drive screen comes next; until it exists the run ends here, nothing installed.
+    FadeToBackdrop();
+    FadeToBlack();
     ExitProgram(1, nullptr);
 }

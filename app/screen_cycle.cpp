@@ -8,6 +8,7 @@
 #include "gfx/image.h"
 #include "gfx/palette.h"
 #include "gfx/surface.h"
+#include "gui/widget.h"
 #include "platform/machine.h"
 #include "sys/timer.h"
 
@@ -27,6 +28,7 @@ void DrawScreenBackdrop() {
     DrawTextCentred(160, 5, title, kSolidWhite);
     DrawTextCentred(160, 189, Message(kMsgCopyright), kSolidWhite);
     DrawTextCentred(160, 196, Message(kMsgRightsReserved), kSolidWhite);
+    ClearWidgets();
 }
 
 void FadeToBackdrop() {

@@ -119,6 +119,15 @@ void MachineSetCwdFile(const std::string& path) {
     cwdFile = path;
 }
 
+void MachineTrace(const char* event) {
+    static const char* path = std::getenv("MORVANTE_TRACE");
+    if (path == nullptr || *path == '\0') return;
+    if (FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", event);
+        std::fclose(file);
+    }
+}
+
 void MachineExit(int status) {
     std::fflush(stdout);
     if (CpuInterruptsDisabledHere()) {

@@ -42,6 +42,10 @@ void MachineRequestTermination(int status);
 // After a run that ends with status 0, the host path of the current directory is written here.
 void MachineSetCwdFile(const std::string& path);
 
+// Appends one line to the file named by the environment variable MORVANTE_TRACE, if set:
+// what end-to-end tests wait on instead of guessing with sleeps.
+void MachineTrace(const char* event);
+
 // Ends the process: stops the devices, makes the DOS current directory the process's own,
 // and exits with `status`.
 [[noreturn]] void MachineExit(int status);

@@ -84,7 +84,8 @@ void MouseService() {
         driver.events.pop_front();
         driver.mickeysX += event.dx;
         driver.mickeysY += event.dy;
-        if (event.condition != kMotion) {
+        bool button = event.condition != kMotion;
+        if (button) {
             int bit = 0;
             while (!(event.condition & (2u << bit))) ++bit;  // 0..5: which button went how
             uint16_t buttonBit = static_cast<uint16_t>(1u << (bit / 2));
@@ -97,6 +98,10 @@ void MouseService() {
             regs.ebx = driver.buttons;
             driver.handler(regs);
         }
+        // One button change per service point: the host hands over a quick click's press and
+        // release together, and a program that samples the buttons between service points
+        // must see the press before the release undoes it.
+        if (button) break;
     }
 }
 

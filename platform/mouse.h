@@ -24,7 +24,8 @@ void MouseHostMotion(int dx, int dy);
 void MouseHostMoveTo(int x, int y);
 // Button 0 left, 1 right, 2 middle.
 void MouseHostButton(int button, bool down);
-// Service point: runs the handler for every event recorded since the last one.
+// Service point: runs the handler for the events recorded since the last one, up to and
+// including the first button change (the rest wait for the next service point).
 void MouseService();
 
 // Program side: protected-mode INT 33h functions 0Bh and 0Ch.

@@ -23,3 +23,6 @@ for shot in "$work"/*.png; do
   fi
   cp "$shot" "$golden"
 done
+# The dialogs are composed in-process, in every language.
+MORV_UPDATE_GOLDENS=1 build/release/tests/app_tests --gtest_filter='*DialogPictures*' >/dev/null
+git status --short tests/golden

@@ -17,10 +17,12 @@ namespace {
 
 constexpr uint8_t kSolidWhite = 23;
 
-uint8_t Expand(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+uint8_t Expand(uint8_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
 
 class TitlePicture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(ReadIndexedPng(MORV_SOURCE_DIR "/tests/e2e/golden/title.png", &picture_));
         ASSERT_EQ(picture_.width, 320u);

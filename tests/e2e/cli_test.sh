@@ -34,6 +34,7 @@ check() {  # check NAME STATUS STDOUT-PATTERN STDERR-PATTERN -- COMMAND...
 mkdir -p "$work/medium" "$work/c"
 printf 'wait 5\njump 3\n' >"$work/bad.script"
 printf 'wait 200\n' >"$work/wait.script"
+printf 'wait 95\nclick 160 170\nwait 60\n' >"$work/abort.script"
 
 check help 0 '--drive L=DIR' - -- "$bin" --help
 check version 0 '^morvante-install [0-9]' - -- "$bin" --version
@@ -58,5 +59,8 @@ check no-mouse 1 'ERROR: You must install a mouse driver to run this program!' -
 printf 'ERROR: You must install a mouse driver to run this program!\n\n' >"$work/wanted"
 cmp -s "$work/out" "$work/wanted" || { echo "FAIL no-mouse: not the message and two line feeds"; failures=$((failures + 1)); }
 
-echo "$((14 - failures)) passed, $failures failed"
+check abort 1 '^Installation Aborted!$' - -- \
+  "$bin" --headless --medium "$work/medium" --drive "C=$work/c" --script "$work/abort.script"
+
+echo "$((15 - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

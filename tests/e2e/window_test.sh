@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installer in a real window, on a virtual X display: the window opens titled with the
-# product's title line, at 4:3, and the run ends by itself with status 1 (nothing installed).
+# product's title line, at 4:3; SIGTERM ends the run through the ordered shutdown with status
+# 128 + 15.
 #   window_test.sh INSTALLER
 set -uo pipefail
 bin=$1
@@ -32,9 +33,10 @@ else
   geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
   [[ $geometry == 640x480 ]] || fail "window is $geometry, wanted 640x480 (scale 2 at 4:3)"
 fi
+kill -TERM "$pid"
 wait "$pid"
 status=$?
-[[ $status -eq 1 ]] || fail "exit status $status, wanted 1"
+[[ $status -eq 143 ]] || fail "exit status $status, wanted 143"
 [[ ! -s $work/err ]] || fail "stderr: $(cat "$work/err")"
 echo "$((3 - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

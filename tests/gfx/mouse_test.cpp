@@ -132,8 +132,22 @@ TEST_F(MouseTest, ButtonsFollowLeftAndRightButNotMiddle) {
     EXPECT_EQ(GetMouseButtons(), 3u);
     MouseHostButton(0, false);
     MouseHostButton(1, false);
+    MouseService();  // one button change a service point
     MouseService();
     EXPECT_EQ(GetMouseButtons(), 4u);  // the driver's state, with the middle button still held
+}
+
+// A quick click reaches the machine as a press and a release at once: the program must get to
+// see the press at one service point before the release at the next.
+TEST_F(MouseTest, AQuickClickIsSeenPressedBeforeReleased) {
+    MouseHostMoveTo(40, 50);
+    MouseHostButton(0, true);
+    MouseHostButton(0, false);
+    MouseService();
+    EXPECT_EQ(Position(), std::make_pair(40, 50));
+    EXPECT_EQ(GetMouseButtons(), 1u);
+    MouseService();
+    EXPECT_EQ(GetMouseButtons(), 0u);
 }
 
 TEST_F(MouseTest, SaveUnderClipsAtTheRightAndBottomEdges) {
