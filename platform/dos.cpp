@@ -488,6 +488,52 @@ DosError DosSeekFile(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* 
     return kDosOk;
 }
 
+DosError DosDeleteFile(const char* text) {
+    MachineServicePoint();
+    DosPath path;
+    const DosDrive* drive;
+    std::string hostDir;
+    DosError error = ResolveParent(text, LastName::kName, &path, &drive, &hostDir);
+    if (error != kDosOk) return error;
+    DosHostEntry entry;
+    if (!DosLookup(*drive, hostDir, path.names.back(), &entry)) return kDosFileNotFound;
+    // DOS deletes neither directories nor read-only files.
+    if (S_ISDIR(entry.info.st_mode) || DosHostReadOnly(entry.info) || !DirectoryWritable(hostDir))
+        return kDosAccessDenied;
+    int hostError = 0;
+    if (HostCall(
+            true, [&] { return static_cast<long>(unlink(entry.hostPath.c_str())); }, &hostError) <
+        0)
+        return FromErrno(hostError, kDosFileNotFound);
+    return kDosOk;
+}
+
+DosError DosRenameFile(const char* fromText, const char* toText) {
+    MachineServicePoint();
+    DosPath from, to;
+    const DosDrive* fromDrive;
+    const DosDrive* toDrive;
+    std::string fromDir, toDir;
+    DosError error = ResolveParent(fromText, LastName::kName, &from, &fromDrive, &fromDir);
+    if (error != kDosOk) return error;
+    error = ResolveParent(toText, LastName::kName, &to, &toDrive, &toDir);
+    if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
+    if (from.drive != to.drive) return kDosNotSameDevice;
+    DosHostEntry source, existing;
+    if (!DosLookup(*fromDrive, fromDir, from.names.back(), &source)) return kDosFileNotFound;
+    if (DosLookup(*toDrive, toDir, to.names.back(), &existing)) return kDosAccessDenied;
+    if (!DirectoryWritable(fromDir) || !DirectoryWritable(toDir)) return kDosAccessDenied;
+    std::string target = toDir + "/" + to.names.back();
+    int hostError = 0;
+    // The new name does not exist (checked above), so the host's rename replaces nothing.
+    if (HostCall(
+            true,
+            [&] { return static_cast<long>(rename(source.hostPath.c_str(), target.c_str())); },
+            &hostError) < 0)
+        return FromErrno(hostError, kDosFileNotFound);
+    return kDosOk;
+}
+
 DosError DosIsDriveRemovable(uint8_t number, bool* removable) {
     MachineServicePoint();
     const DosDrive* drive =

@@ -14,6 +14,8 @@
 //   3Fh  read                              DosReadFile
 //   40h  write (0 bytes: truncate here)    DosWriteFile
 //   42h  move file pointer                 DosSeekFile
+//   41h  delete file                       DosDeleteFile
+//   56h  rename file                       DosRenameFile (fails when the new name exists)
 //   4408h IOCTL: is the medium removable   DosIsDriveRemovable
 //   4Eh  find first                        DosFindFirst
 //   4Fh  find next                         DosFindNext
@@ -46,6 +48,7 @@ enum DosError : uint16_t {
     kDosInvalidHandle = 0x06,
     kDosInvalidAccess = 0x0C,
     kDosInvalidDrive = 0x0F,
+    kDosNotSameDevice = 0x11,
     kDosNoMoreFiles = 0x12,
     kDosSeekError = 0x19,
     kDosGeneralFailure = 0x1F,
@@ -103,6 +106,8 @@ DosError DosCloseFile(uint16_t handle);
 DosError DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
 DosError DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
 DosError DosSeekFile(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* position);
+DosError DosDeleteFile(const char* path);
+DosError DosRenameFile(const char* from, const char* to);
 DosError DosIsDriveRemovable(uint8_t drive, bool* removable);  // 0 = current, 1 = A
 DosError DosFindFirst(const char* pattern, uint8_t attributes);
 DosError DosFindNext();

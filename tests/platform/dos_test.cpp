@@ -367,3 +367,25 @@ TEST_F(DosTest, EnvironmentBlockEndsWithAnEmptyEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DosTest, DeleteAndRenameKeepDosRules) {
+    c_.Write(C("a.tmp"), "new");
+    c_.Write(C("OLD.TXT"), "old");
+    c_.Write(C("LOCKED.TXT"), "locked");
+    chmod((c_ / C("LOCKED.TXT")).c_str(), 0444);
+    c_.MakeDir(C("SUB"));
+    EXPECT_EQ(DosRenameFile("A.TMP", "OLD.TXT"), kDosAccessDenied);  // the new name exists
+    EXPECT_EQ(DosDeleteFile("LOCKED.TXT"), kDosAccessDenied);
+    EXPECT_EQ(DosDeleteFile("SUB"), kDosAccessDenied);
+    EXPECT_EQ(DosDeleteFile("NONE.TXT"), kDosFileNotFound);
+    EXPECT_EQ(DosDeleteFile("OLD.TXT"), kDosOk);
+    EXPECT_EQ(DosRenameFile("A.TMP", "SUB\\NEW.TXT"), kDosOk);
+    EXPECT_EQ(c_.Read(C("SUB/NEW.TXT")), "new");
+    EXPECT_FALSE(c_.Exists(C("a.tmp")));
+    EXPECT_EQ(DosRenameFile("SUB\\NEW.TXT", "D:\\NEW.TXT"), kDosNotSameDevice);
+    EXPECT_EQ(DosRenameFile("SUB\\NEW.TXT", "..\\OUT.TXT"), kDosPathNotFound);
+}
+
+}  // namespace
