@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/completion.h"
 #include "app/dialogs.h"
+#include "app/directory_screen.h"
+#include "app/drive_screen.h"
+#include "app/install.h"
 #include "app/language_screen.h"
 #include "app/messages.h"
 #include "app/screen_cycle.h"
@@ -24,6 +28,23 @@ constexpr uint32_t kTicksPerSecond = 60;
 constexpr uint32_t kCriticalErrorRetry = 1;
 constexpr uint32_t kGreyPercent = 37;
 constexpr uint32_t kTitlePauseTicks = 15;
+
+// Until a complete install: the directory screen, then the overwrite question or the creation
+// of the directory, then the install itself. Whatever fails sends the user back to choose
+// another place (or abort), after the error dialog.
+void RunDirectoryLoop() {
+    for (;;) {
+        RunDirectoryScreen();
+        if (DirectoryExists(InstallPath)) {
+            if (!RunOverwriteDialog()) continue;
+        } else if (!CreateDirectoryTree(InstallPath)) {
+            RunErrorDialog();
+            continue;
+        }
+        if (RunInstall()) return;
+        RunErrorDialog();
+    }
+}
 
 void ReleaseBackBuffer() {
     PoolFree(BackBuffer);
@@ -104,8 +125,12 @@ void AppMain() {
     WaitTicks(kTitlePauseTicks);
     RunLanguageScreen();
     FillDialogTexts();
-    // The drive screen comes next; until it exists the run ends here, nothing installed.
+    BuildDriveList();
+    RunDriveScreen();
+    RunDirectoryLoop();
+    RunCompletionScreen();
     FadeToBackdrop();
     FadeToBlack();
-    ExitProgram(1, nullptr);
+    EnterInstallDirectory(InstallPath);
+    ExitProgram(0, nullptr);
 }

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/build.sh release >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-tests/e2e/run_scripts.sh build/release/launcher/morvante-install "$work"
+tests/e2e/run_scripts.sh build/release/launcher/morvante-install \
+  build/release/tools/morv_make_medium "$work"
 mkdir -p build/golden-review
 for shot in "$work"/*.png; do
   name=$(basename "$shot")

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Every picture the scripts take must equal its golden picture exactly: size, palette, pixels.
-#   golden_test.sh INSTALLER PNG_DIFF
+#   golden_test.sh INSTALLER PNG_DIFF MAKE_MEDIUM
 # On a difference, a review picture (expected | actual | differences) is left in
 # build/golden-review; scripts/update-goldens.sh takes intended changes.
 set -uo pipefail
 bin=$1
 png_diff=$2
+make_medium=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 review=${GOLDEN_REVIEW_DIR:-$here/../../build/golden-review}
 
-"$here/run_scripts.sh" "$bin" "$work/shots" || exit 1
+"$here/run_scripts.sh" "$bin" "$make_medium" "$work/shots" || exit 1
 passed=0
 failed=0
 for golden in "$here"/golden/*.png; do

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Runs every script of tests/e2e/scripts headless, each on its own fresh drives, and collects
-# the pictures they take in OUTDIR.
-#   run_scripts.sh INSTALLER OUTDIR
+# Runs every script of tests/e2e/scripts headless, each on its own fresh drive C: and a small
+# demo medium, and collects the pictures they take in OUTDIR. Drive C: reports 100000K free
+# whatever the host has, so the pictures are the same on every machine.
+#   run_scripts.sh INSTALLER MAKE_MEDIUM OUTDIR
 set -euo pipefail
 bin=$1
-out=$2
+make_medium=$2
+out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+"$make_medium" --out "$work/medium" --size 4 >/dev/null
 for script in "$here"/scripts/*.script; do
   name=$(basename "$script" .script)
-  mkdir -p "$work/$name/c" "$work/$name/medium"
+  mkdir -p "$work/$name/c"
   set +e
-  "$bin" --headless --medium "$work/$name/medium" --drive "C=$work/$name/c" \
+  "$bin" --headless --medium "$work/medium" --drive "C=$work/$name/c,freesize=100000" \
     --script "$script" --shots "$out" >"$work/$name/stdout" 2>"$work/$name/stderr"
   status=$?
   set -e

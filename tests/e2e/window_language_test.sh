@@ -77,7 +77,8 @@ fi
 # 2. Click the French flag.
 if start; then
   xdotool mousemove --window "$window" "$(wx 213)" "$(wy 47)" click 1
-  until_true 20 traced "picked french" || { fail "clicking the French flag did not pick French"; kill "$pid"; }
+  until_true 20 traced "picked french" || fail "clicking the French flag did not pick French"
+  kill -TERM "$pid"
   wait "$pid"; pid=""
 fi
 

@@ -1,0 +1,64 @@
+// The drive selection screen: the fixed drives with their free space, the space the
+// installation needs, and the destination drive the user picks. Also the drive scan itself,
+// made once, which records the drive the installer was started from.
+#pragma once
+
+#include <cstdint>
+
+#include "app/wizard_state.h"
+#include "gui/list_box.h"
+#include "gui/widget.h"
+#include "platform/dos.h"
+
+// The drive table, filled by ScanDrives. Entry i of DriveLetters and DriveFreeKB describes the
+// same drive; only the first DriveCount entries mean anything.
+extern uint32_t DriveCount;       // 0..26
+extern char DriveLetters[32];     // "A".."Z" in ascending order, not terminated
+extern uint32_t DriveFreeKB[26];  // free KiB, rounded down; 0 when the drive did not answer
+extern char StartDrive;           // the drive that was current at the scan: the medium
+
+// The drive list's items: one line per found drive, each ended by a line feed.
+constexpr uint32_t kDriveListBytes = 2560;
+extern char DriveListText[kDriveListBytes];
+
+// The space the installation needs, in bytes, recomputed each time the screen is shown.
+extern uint32_t RequiredBytes;
+
+// Room kept free on top of the files themselves.
+constexpr uint32_t kReserveBytes = 1048576;
+
+extern Widget DriveAbortButton;
+extern Widget DriveOkButton;
+extern ListBox DriveList;
+
+// Offers every drive that says it is fixed (CD-ROM drives and removable media are left out),
+// with its free space, and records the current drive as StartDrive.
+void ScanDrives();
+
+// ScanDrives, then ComposeDriveList. Run once, after the language is chosen; showing the
+// screen again keeps the figures of this scan.
+void BuildDriveList();
+
+// DriveListText from the drive table, in the current language: "Drive C: 512000K Free" and a
+// line feed for each drive. Bounded for messages of any length: a line is cut to 254 bytes
+// and its line feed (the list box copies an item into 256 bytes), and a line that does not
+// fit the buffer whole is left out with all after it (the list shows empty rows for them).
+void ComposeDriveList();
+
+// Shows the screen until OK is pressed on a drive with room for the installation; sets
+// SelectedDrive and returns it. Abort ends the process.
+uint32_t RunDriveScreen();
+
+// Free KiB from a free-space answer: 0 for a drive that does not exist, and 4294967295 for
+// anything from 4 TiB up, so a huge disk is never refused.
+uint32_t FreeSpaceKB(const DosFreeSpace& space);
+
+// 1 MiB of reserve plus the common files and the language's files, as the medium in the
+// current directory of the current drive holds them; sums wrap at 2^32.
+uint32_t MeasureRequiredBytes(LanguageId language);
+
+// The KiB the screen shows and checks: rounded down, plus one.
+uint32_t RequiredKB(uint32_t requiredBytes);
+
+// Whether OK is accepted on a drive with `freeKB` free.
+bool DriveHasRoom(uint32_t requiredKB, uint32_t freeKB);

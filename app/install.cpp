@@ -1,0 +1,183 @@
+#include "app/install.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/completion.h"
+#include "app/messages.h"
+#include "app/screen_cycle.h"
+#include "app/wizard_state.h"
+#include "gfx/font.h"
+#include "gfx/image.h"
+#include "gfx/surface.h"
+#include "gui/progress.h"
+#include "platform/machine.h"
+#include "sys/files.h"
+
+uint32_t InstallTotal = 0;
+uint32_t InstallDone = 0;
+uint8_t CopyBuffer[kCopyBufferBytes];
+
+namespace {
+
+// The install screen's bar.
+constexpr uint32_t kBarX = 160, kBarY = 100, kBarWidth = 260, kBarHeight = 16;
+
+// Long enough for the bar to be seen full before the completion screen replaces it.
+constexpr uint32_t kFinalPauseTicks = 20;
+
+// Every match of a pattern: ordinary, hidden and system files and subdirectories.
+constexpr uint8_t kListingAttributes = kDosAttrHidden | kDosAttrSystem | kDosAttrDirectory;
+
+// Name buffers: a directory to create or a source name, and a destination name.
+constexpr size_t kNameBytes = 256;
+constexpr size_t kDestinationBytes = 260;
+
+// first + second (+ third) into `out`; false when it would not fit, so that a cut name is never
+// created, opened or deleted.
+bool Compose(char* out, size_t size, const char* first, const char* second,
+             const char* third = "") {
+    int length = std::snprintf(out, size, "%s%s%s", first, second, third);
+    return length >= 0 && static_cast<size_t>(length) < size;
+}
+
+// Creating a directory fails when anything of that name exists; a directory is what we want.
+bool IsDirectory(const char* name) {
+    DirListing listing;
+    bool found = ListingOpen(&listing, name, kListingAttributes) != 0 &&
+                 (listing.dta.attribute & kDosAttrDirectory) != 0;
+    ListingClose(&listing);
+    return found;
+}
+
+void ShowProgress() {
+    DrawProgress(kBarX, kBarY, kBarWidth, kBarHeight, InstallTotal, InstallDone);
+}
+
+// The whole of `source` from its start into `target`, a transfer at a time.
+bool CopyContents(uint32_t source, uint32_t target) {
+    uint32_t remaining = FileSize(source);
+    while (remaining > 0) {
+        uint32_t count = std::min(remaining, kCopyTransferBytes);
+        if (FileRead(source, CopyBuffer, count) != count) return false;
+        if (FileWrite(target, CopyBuffer, count) != count) return false;
+        InstallDone += count;
+        ShowProgress();
+        remaining -= count;
+    }
+    return true;
+}
+
+// DOS renames only onto a free name, so the previous file goes first. It may be missing; one
+// that cannot be deleted (read-only) must not be replaced, and stays as it is.
+bool PutInPlace(const char* temporary, const char* destination) {
+    DosError error = DosDeleteFile(destination);
+    if (error != kDosOk && error != kDosFileNotFound) return false;
+    return DosRenameFile(temporary, destination) == kDosOk;
+}
+
+bool EndsInBackslash(const char* path) {
+    size_t length = std::strlen(path);
+    return length > 0 && path[length - 1] == '\\';
+}
+
+}  // namespace
+
+uint32_t CreateDirectories(const char* base, NameList list) {
+    char name[kNameBytes];
+    for (uint32_t i = 0; i < kNameListLimit && list[i] != nullptr; ++i) {
+        if (!Compose(name, sizeof name, base, list[i])) return 0;
+        // A reinstall finds some of the tree in place; the missing rest must still be made.
+        if (DosMakeDirectory(name) != kDosOk && !IsDirectory(name)) return 0;
+    }
+    return 1;
+}
+
+uint32_t CopyList(const char* base, NameList list) {
+    char prefix[kNameBytes];
+    char relative[kNameBytes];
+    for (uint32_t i = 0; i < kNameListLimit && list[i] != nullptr; ++i) {
+        const char* pattern = list[i];
+        if (std::strlen(pattern) >= sizeof prefix) return 0;
+        DirListing listing;
+        // A name the medium does not have is not an error: the install set covers every edition.
+        if (!ListingOpen(&listing, pattern, kListingAttributes)) continue;
+        DirectoryPrefix(pattern, prefix);
+        do {
+            if (listing.dta.attribute & kDosAttrDirectory) continue;
+            if (!Compose(relative, sizeof relative, prefix, ListingName(&listing)) ||
+                !CopyFile(base, relative)) {
+                ListingClose(&listing);
+                return 0;
+            }
+        } while (ListingNext(&listing));
+        ListingClose(&listing);
+    }
+    return 1;
+}
+
+uint32_t CopyFile(const char* base, const char* relative) {
+    char prefix[kNameBytes];
+    char destination[kDestinationBytes];
+    char temporary[kDestinationBytes];
+    if (std::strlen(relative) >= sizeof prefix) return 0;
+    DirectoryPrefix(relative, prefix);
+    // The temporary goes beside the destination: a rename cannot move a file between directories.
+    if (!Compose(destination, sizeof destination, base, relative) ||
+        !Compose(temporary, sizeof temporary, base, prefix, kCopyTemporaryName))
+        return 0;
+
+    uint32_t source = FileOpenRead(relative);
+    if (source == 0) return 0;
+    uint32_t target = FileCreate(temporary);
+    if (target == 0) {
+        FileClose(source);
+        return 0;
+    }
+    bool copied = CopyContents(source, target);
+    FileClose(source);
+    // A close that fails may have lost buffered data: the copy is not known to be whole.
+    copied = FileClose(target) != 0 && copied;
+    if (copied && PutInPlace(temporary, destination)) return 1;
+    DosDeleteFile(temporary);
+    return 0;
+}
+
+bool RunInstall() {
+    FadeToBackdrop();
+    DrawScreenBackdrop();
+    DeclineFlag = 0;
+    AcceptFlag = 0;
+    DrawTextCentredTinted(160, 65, Message(kMsgInstalling), kTintWhite);
+    DrawTextCentredTinted(160, 75, Message(kMsgPleaseWait), kTintWhite);
+    SelectScreen();
+    PresentAll();
+    // Not waited for: the copy starts while the panels fade in.
+    FadeInPanels();
+    MachineTrace("screen install");
+
+    // "D:\GAMES\" and "D:\GAMES" name the same directory; the names below are appended to it.
+    if (!EndsInBackslash(InstallPath)) {
+        size_t length = std::strlen(InstallPath);
+        if (length + 2 > sizeof InstallPath) return false;
+        InstallPath[length] = '\\';
+        InstallPath[length + 1] = '\0';
+    }
+
+    NameList languageDirs = LanguageDirs(CurrentLanguage);
+    NameList languageFiles = LanguageFiles(CurrentLanguage);
+    InstallTotal = ListSize(CommonFiles) + ListSize(languageFiles);
+    InstallDone = 0;
+    ShowProgress();  // the empty bar
+
+    if (!CreateDirectories(InstallPath, CommonDirs) ||
+        !CreateDirectories(InstallPath, languageDirs))
+        return false;
+    // Written before the copy, so that they are there even when a later file fails.
+    if (!WritePathFile(InstallPath) || !WriteLanguageFile(InstallPath)) return false;
+    if (!CopyList(InstallPath, CommonFiles) || !CopyList(InstallPath, languageFiles)) return false;
+
+    WaitTicks(kFinalPauseTicks);
+    return true;
+}

@@ -1,0 +1,510 @@
+#include "app/install.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/completion.h"
+#include "app/drive_screen.h"
+#include "app/messages.h"
+#include "app/wizard_state.h"
+#include "assets/assets.h"
+#include "gfx/font.h"
+#include "gfx/image.h"
+#include "gfx/mouse.h"
+#include "gfx/palette.h"
+#include "gfx/surface.h"
+#include "gui/widget.h"
+#include "platform/mouse.h"
+#include "platform/pit.h"
+#include "support/machine_fixture.h"
+#include "support/temp_dir.h"
+#include "sys/timer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Tree = std::map<std::string, std::string>;  // relative host path -> content
+
+// A medium file: where it lies on the host, how big it is, and which list finds it (-1: the
+// common list, else the language; -2: no list names it).
+struct MediumFile {
+    const char* path;
+    uint32_t size;
+    LanguageId language;
+};
+
+constexpr LanguageId kCommon = -1;
+constexpr LanguageId kNowhere = -2;
+
+// Sizes around the transfer of 32768 bytes: none, exactly one, one and a byte, several.
+// clang-format off
+const MediumFile kMedium[] = {
+    {"QTXSET.EXE",                100000, kCommon},
+    {"SETUP.EXE",                  32768, kCommon},
+    {"SETUP.PIF",                      0, kCommon},
+    {"MV.EXE",                     65536, kCommon},
+    {"MORVANTE.BAT",                  40, kCommon},
+    {"MORVANTE.PIF",                 967, kCommon},
+    {"HMIDET.386",                  5000, kCommon},
+    {"HMIDRV.386",                 32769, kCommon},
+    {"missions/morvante.msn",       1234, kCommon},
+    {"weapons/axe.sif",               20, kCommon},
+    {"weapons/bow.sif",              300, kCommon},
+    {"weapons/gun.sif",                1, kCommon},
+    {"weapons/notes.txt",             10, kNowhere},
+    {"EXTRA.DAT",                     10, kNowhere},
+    {"README.TXT",                  4000, kEnglish},
+    {"missions/morvante/m1.eng",   50000, kEnglish},
+    {"missions/morvante/m2.eng",       7, kEnglish},
+    {"speech/english/s1.dsf",      70000, kEnglish},
+    {"speech/english/s2.dsf",          5, kEnglish},
+    {"README.GER",                  3000, kGerman},
+    {"missions/morvante/m1.ger",   45000, kGerman},
+    {"speech/german/g1.dsf",       33000, kGerman},
+    {"speech/german/g2.dsf",           0, kGerman},
+    {"README.ITA",                   100, kItalian},
+    {"missions/morvante/m1.ita",     200, kItalian},
+    {"speech/italian/i1.dsf",        300, kItalian},
+};
+// clang-format on
+
+// Content that differs from file to file and from offset to offset, so a block copied twice,
+// skipped or misplaced shows.
+std::string ContentOf(const std::string& path, uint32_t size) {
+    std::string content(size, '\0');
+    uint32_t seed = static_cast<uint32_t>(std::hash<std::string>{}(path));
+    for (uint32_t i = 0; i < size; ++i)
+        content[i] = static_cast<char>((i * 131u + (i >> 8) * 7u + seed) & 0xFF);
+    return content;
+}
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// Every file below a host directory, by relative path.
+Tree HostTree(const std::string& root) {
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        tree[fs::relative(entry.path(), root).string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return tree;
+}
+
+// What differs between two trees, by name only (contents can be large): "" when they are equal.
+std::string TreeDifferences(const Tree& actual, const Tree& expected) {
+    std::string report;
+    for (const auto& [path, content] : expected) {
+        auto found = actual.find(path);
+        if (found == actual.end())
+            report += "missing " + path + "\n";
+        else if (found->second != content)
+            report += "differs " + path + " (" + std::to_string(found->second.size()) + " bytes, " +
+                      std::to_string(content.size()) + " expected)\n";
+    }
+    for (const auto& [path, content] : actual)
+        if (expected.count(path) == 0) report += "extra " + path + "\n";
+    return report;
+}
+
+bool HasTemporary(const Tree& tree) {
+    for (const auto& [path, content] : tree)
+        if (fs::path(path).filename() == kCopyTemporaryName) return true;
+    return false;
+}
+
+std::string Bytes(std::initializer_list<uint8_t> bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const std::string kPathFileD = Bytes({'D', ':', '\\', 0});
+
+std::string LanguageBytes(LanguageId language) {
+    return Bytes({static_cast<uint8_t>(language), 0, 0, 0});
+}
+
+uint8_t GreyAt(uint32_t x, uint32_t y) {
+    return static_cast<uint8_t>((x * 7 + y * 3) % 23);
+}
+
+// The installer's clock: each idle point is one tick, which steps the fade and counts, and
+// runs the test's script (what the user does at that moment).
+uint32_t ticks = 0;
+std::function<void(uint32_t)> script;
+void TestTick() {
+    FadeTick();
+    TickCount.fetch_add(1);
+    ++ticks;
+    if (script) script(ticks);
+}
+
+// The medium at D: (current), the destination at C:, and the install screen's machinery: the
+// timer, a BackBuffer, the font and a grey background.
+class InstallTest : public MachineTest {
+  protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        TimerResetForTesting();
+        MouseResetForTest();  // no mouse: presenting hides and shows nothing
+        TranslateMessages();
+        BuildFont();
+        savedBackground_ = std::make_unique<Image>(BackgroundImage);
+        for (uint32_t y = 0; y < kScreenHeight; ++y)
+            for (uint32_t x = 0; x < kScreenWidth; ++x)
+                BackgroundImage.pixels[y * kScreenWidth + x] = GreyAt(x, y);
+        savedBackBuffer_ = BackBuffer;
+        BackBuffer = backBuffer_.data();
+        SelectScreen();
+
+        ticks = 0;
+        script = nullptr;
+        ASSERT_EQ(TimerInstall(), 1u);
+        TimerEnableRateMode();
+        TimerSetTickCallback(TestTick);
+        TimerSetRate(60);
+        PitStartVirtual();
+
+        for (const MediumFile& file : kMedium)
+            medium_.Write(file.path, ContentOf(file.path, file.size));
+        medium_.MakeDir("weapons/dir.sif");  // a directory a pattern finds: not a file to copy
+        ASSERT_TRUE(DosMapDrive('D', medium_.path(), DriveKind::kCdRom));
+        ASSERT_TRUE(DosMapDrive('C', destination_.path(), DriveKind::kFixed));
+        DosSelectDrive(3);
+        savedStartDrive_ = StartDrive;
+        StartDrive = 'D';              // as the drive scan records the medium
+        destination_.MakeDir("MORV");  // the wizard creates the install directory itself
+        std::strcpy(InstallPath, "C:\\MORV");
+        CurrentLanguage = kEnglish;
+        InstallTotal = 12345;
+        InstallDone = 678;
+    }
+    void TearDown() override {
+        script = nullptr;
+        TimerRemove();
+        TimerResetForTesting();
+        BackBuffer = savedBackBuffer_;
+        SelectScreen();
+        BackgroundImage = *savedBackground_;
+        CurrentLanguage = kEnglish;
+        StartDrive = savedStartDrive_;
+        InstallPath[0] = '\0';
+        MachineTest::TearDown();
+    }
+
+    // The install directory's files after a complete install in `language`.
+    static Tree Expected(LanguageId language) {
+        Tree tree;
+        for (const MediumFile& file : kMedium)
+            if (file.language == kCommon || file.language == language)
+                tree[Upper(file.path)] = ContentOf(file.path, file.size);
+        tree["PATH.MV"] = kPathFileD;
+        tree["LANG.MV"] = LanguageBytes(language);
+        return tree;
+    }
+
+    static uint32_t ExpectedBytes(LanguageId language) {
+        uint32_t total = 0;
+        for (const MediumFile& file : kMedium)
+            if (file.language == kCommon || file.language == language) total += file.size;
+        return total;
+    }
+
+    Tree Installed() const { return HostTree(destination_ / "MORV"); }
+
+    int ShadeOnScreen(uint32_t x, uint32_t y) const {
+        return Screen()[y * kScreenWidth + x] - 33 - 9 * GreyAt(x, y);
+    }
+
+    TempDir medium_;
+    TempDir destination_;
+    std::vector<uint8_t> backBuffer_ = std::vector<uint8_t>(kSurfaceBytes);
+    uint8_t* savedBackBuffer_ = nullptr;
+    std::unique_ptr<Image> savedBackground_;
+    char savedStartDrive_ = 'A';
+};
+
+// Lowers the file size limit, so writes past it come back short as on a full disk.
+class FullDisk {
+  public:
+    explicit FullDisk(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, previous_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+  private:
+    struct rlimit old_;
+    sighandler_t previous_;
+};
+
+// ---- A whole install ----
+
+class InstallLanguageTest : public InstallTest, public ::testing::WithParamInterface<LanguageId> {};
+
+TEST_P(InstallLanguageTest, ReproducesTheMediumsFilesOfTheLanguageByteForByte) {
+    CurrentLanguage = GetParam();
+    ASSERT_TRUE(RunInstall());
+    EXPECT_EQ(TreeDifferences(Installed(), Expected(GetParam())), "");
+    EXPECT_STREQ(InstallPath, "C:\\MORV\\");
+    // Everything was measured, so the count ends on the total and the bar is full.
+    EXPECT_EQ(InstallTotal, ExpectedBytes(GetParam()));
+    EXPECT_EQ(InstallDone, InstallTotal);
+    EXPECT_EQ(ShadeOnScreen(32, 94), kTintRed - 24);
+    EXPECT_EQ(ShadeOnScreen(287, 105), kTintRed - 24);
+    EXPECT_NE(ShadeOnScreen(288, 100), kTintRed - 24);
+    // The fades and the final pause took their ticks.
+    EXPECT_GE(ticks, 40u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, InstallLanguageTest,
+                         ::testing::Values(kEnglish, kGerman, kItalian));
+
+TEST_F(InstallTest, APathWithOrWithoutItsFinalBackslashInstallsInTheSamePlace) {
+    for (const char* path : {"C:\\MORV", "C:\\MORV\\"}) {
+        std::strcpy(InstallPath, path);
+        ASSERT_TRUE(RunInstall()) << path;
+        EXPECT_STREQ(InstallPath, "C:\\MORV\\") << path;
+        EXPECT_EQ(TreeDifferences(Installed(), Expected(kEnglish)), "") << path;
+        fs::remove_all(destination_ / "MORV");
+        destination_.MakeDir("MORV");
+    }
+}
+
+// Some directories there, some missing; older versions of files and configuration files, and
+// a temporary left by an interrupted run.
+TEST_F(InstallTest, AReinstallCompletesTheTreeAndReplacesEveryFile) {
+    destination_.MakeDir("MORV/MISSIONS");
+    destination_.MakeDir("MORV/WEAPONS");
+    destination_.Write("MORV/QTXSET.EXE", "an older and much longer version of the file");
+    destination_.Write("MORV/WEAPONS/BOW.SIF", "old bow");
+    destination_.Write("MORV/README.GER", "");
+    destination_.Write("MORV/PATH.MV", "Z:\\ and more");
+    destination_.Write("MORV/LANG.MV", Bytes({3, 0, 0, 0, 9}));
+    destination_.Write(std::string("MORV/") + kCopyTemporaryName, "left over");
+    CurrentLanguage = kGerman;
+    ASSERT_TRUE(RunInstall());
+    EXPECT_EQ(TreeDifferences(Installed(), Expected(kGerman)), "");
+
+    // And once more over the complete tree.
+    ASSERT_TRUE(RunInstall());
+    EXPECT_EQ(TreeDifferences(Installed(), Expected(kGerman)), "");
+}
+
+TEST_F(InstallTest, WhatTheMediumLacksIsSkippedAndTheInstallSucceeds) {
+    fs::remove(medium_ / "MV.EXE");
+    fs::remove_all(medium_ / "speech");
+    ASSERT_TRUE(RunInstall());
+    Tree expected = Expected(kEnglish);
+    expected.erase("MV.EXE");
+    expected.erase("SPEECH/ENGLISH/S1.DSF");
+    expected.erase("SPEECH/ENGLISH/S2.DSF");
+    EXPECT_EQ(TreeDifferences(Installed(), expected), "");
+    EXPECT_TRUE(fs::is_directory(destination_ / "MORV/SPEECH/ENGLISH"));
+    EXPECT_EQ(InstallDone, InstallTotal);
+}
+
+// ---- Installs that fail ----
+
+TEST_F(InstallTest, AReadOnlyFileInTheWayFailsTheInstallAndStaysAsItWas) {
+    destination_.Write("MORV/WEAPONS/BOW.SIF", "old bow");
+    chmod((destination_ / "MORV/WEAPONS/BOW.SIF").c_str(), 0444);
+    EXPECT_FALSE(RunInstall());
+    Tree installed = Installed();
+    EXPECT_EQ(installed["WEAPONS/BOW.SIF"], "old bow");
+    EXPECT_FALSE(HasTemporary(installed));
+    // The copy stopped there: the file before it is in place, the ones after are not.
+    EXPECT_EQ(installed["WEAPONS/AXE.SIF"], ContentOf("weapons/axe.sif", 20));
+    EXPECT_EQ(installed.count("WEAPONS/GUN.SIF"), 0u);
+    EXPECT_EQ(installed.count("README.TXT"), 0u);
+    // The configuration files come before the copy.
+    EXPECT_EQ(installed["PATH.MV"], kPathFileD);
+    EXPECT_EQ(installed["LANG.MV"], LanguageBytes(kEnglish));
+}
+
+// QTXSET.EXE, the first file, is 100000 bytes; the disk fills after 50000.
+TEST_F(InstallTest, AFullDiskFailsTheInstallAndLeavesNoPartialFile) {
+    struct Case {
+        const char* previous;  // null: no previous version
+    } cases[] = {{"the previous version"}, {nullptr}};
+    for (const Case& c : cases) {
+        fs::remove_all(destination_ / "MORV");
+        destination_.MakeDir("MORV");
+        if (c.previous) destination_.Write("MORV/QTXSET.EXE", c.previous);
+        bool complete;
+        {
+            FullDisk disk(50000);
+            complete = RunInstall();
+        }
+        EXPECT_FALSE(complete);
+        Tree installed = Installed();
+        EXPECT_FALSE(HasTemporary(installed));
+        if (c.previous)
+            EXPECT_EQ(installed["QTXSET.EXE"], c.previous);
+        else
+            EXPECT_EQ(installed.count("QTXSET.EXE"), 0u);
+        EXPECT_EQ(installed.count("SETUP.EXE"), 0u);
+    }
+}
+
+TEST_F(InstallTest, ADirectoryThatCannotBeCreatedFailsTheInstall) {
+    destination_.Write("MORV/WEAPONS", "a file where a directory goes");
+    EXPECT_FALSE(RunInstall());
+    EXPECT_TRUE(fs::is_regular_file(destination_ / "MORV/WEAPONS"));
+    EXPECT_EQ(Installed().count("QTXSET.EXE"), 0u);
+
+    EXPECT_EQ(CreateDirectories("C:\\MORV\\", CommonDirs), 0u);
+    const char* const inMissingParent[] = {"NONE\\SUB", nullptr};
+    EXPECT_EQ(CreateDirectories("C:\\MORV\\", inMissingParent), 0u);
+}
+
+TEST_F(InstallTest, AFileTheMediumCannotGiveIsNotCopied) {
+    InstallDone = 0;
+    EXPECT_EQ(CopyFile("C:\\MORV\\", "NONE.EXE"), 0u);
+    destination_.MakeDir("MORV/WEAPONS");
+    EXPECT_EQ(CopyFile("C:\\MORV\\", "weapons\\dir.sif"), 0u);  // a directory, not a file
+    // Found by a pattern, the same directory is passed over.
+    const char* const patterns[] = {"weapons\\d*.sif", nullptr};
+    EXPECT_EQ(CopyList("C:\\MORV\\", patterns), 1u);
+    EXPECT_EQ(TreeDifferences(Installed(), Tree{}), "");
+    EXPECT_EQ(InstallDone, 0u);
+}
+
+// ---- Configuration files ----
+
+TEST_F(InstallTest, ConfigurationFilesHoldTheStartDriveAndTheLanguage) {
+    destination_.Write("MORV/PATH.MV", "longer than four bytes");
+    StartDrive = 'E';  // started from E, installing to C: the root of E, not the install path
+    EXPECT_EQ(WritePathFile("C:\\MORV\\"), 1u);
+    EXPECT_EQ(destination_.Read("MORV/PATH.MV"), Bytes({0x45, 0x3A, 0x5C, 0x00}));
+
+    struct Case {
+        LanguageId language;
+        std::string bytes;
+    } cases[] = {{kEnglish, Bytes({0, 0, 0, 0})},
+                 {kFrench, Bytes({1, 0, 0, 0})},
+                 {kGerman, Bytes({2, 0, 0, 0})},
+                 {kSpanish, Bytes({3, 0, 0, 0})},
+                 {kItalian, Bytes({4, 0, 0, 0})}};
+    for (const Case& c : cases) {
+        CurrentLanguage = c.language;
+        EXPECT_EQ(WriteLanguageFile("C:\\MORV\\"), 1u);
+        EXPECT_EQ(destination_.Read("MORV/LANG.MV"), c.bytes) << c.language;
+    }
+}
+
+TEST_F(InstallTest, AConfigurationFileThatCannotBeWrittenIsAFailure) {
+    EXPECT_EQ(WritePathFile("C:\\NONE\\"), 0u);
+    EXPECT_EQ(WriteLanguageFile("C:\\NONE\\"), 0u);
+
+    destination_.Write("MORV/LANG.MV", "old");
+    chmod((destination_ / "MORV/LANG.MV").c_str(), 0444);
+    EXPECT_EQ(WriteLanguageFile("C:\\MORV\\"), 0u);
+    EXPECT_FALSE(RunInstall());
+    EXPECT_EQ(destination_.Read("MORV/LANG.MV"), "old");
+    EXPECT_EQ(Installed().count("QTXSET.EXE"), 0u);
+
+    // A disk with room for less than the 4 bytes.
+    chmod((destination_ / "MORV/LANG.MV").c_str(), 0644);
+    FullDisk disk(2);
+    EXPECT_EQ(WritePathFile("C:\\MORV\\"), 0u);
+}
+
+// ---- The hand-off ----
+
+TEST_F(InstallTest, EnterInstallDirectoryMakesThePathCurrentWithOrWithoutItsBackslash) {
+    destination_.MakeDir("MORV/SUB");
+    struct Case {
+        const char* path;
+        const char* after;
+        const char* host;  // below the destination's root
+    } cases[] = {{"C:\\MORV\\SUB\\", "C:\\MORV\\SUB", "MORV/SUB"},
+                 {"C:\\MORV\\SUB", "C:\\MORV\\SUB", "MORV/SUB"},
+                 {"C:\\MORV\\", "C:\\MORV", "MORV"},
+                 {"C:\\", "C:\\", ""}};
+    for (const Case& c : cases) {
+        DosSelectDrive(3);
+        DosChangeDirectory("C:\\MORV");
+        char path[256];
+        std::strcpy(path, c.path);
+        EnterInstallDirectory(path);
+        EXPECT_STREQ(path, c.after);
+        EXPECT_EQ(DosGetCurrentDrive(), 2) << c.path;
+        EXPECT_EQ(fs::path(DosHostCurrentDirectory(2)),
+                  fs::canonical(fs::path(destination_.path()) / c.host))
+            << c.path;
+    }
+}
+
+// ---- The completion screen ----
+
+class CompletionTest : public InstallTest {
+  protected:
+    void SetUp() override {
+        InstallTest::SetUp();
+        MouseDriverInstall(true);
+        ASSERT_EQ(MouseInit(), 0xFFFFu);
+        SetPointerRange(319, 199);
+        SetPointerCallbacks(PointerSave, PointerErase, PointerDraw, PointerMove);
+    }
+    void TearDown() override {
+        ClearWidgets();
+        MouseResetForTest();
+        MouseDriverReset();
+        InstallTest::TearDown();
+    }
+};
+
+TEST_F(CompletionTest, EndsOnOkOnly) {
+    constexpr uint32_t kGiveUp = 5000;
+    script = [](uint32_t tick) {
+        if (tick == 30) {  // a click on the text
+            MouseHostMoveTo(160, 120);
+            MouseHostButton(0, true);
+        }
+        if (tick == 33) MouseHostButton(0, false);
+        if (tick == 60) {  // a click near OK's right edge
+            MouseHostMoveTo(199, 170);
+            MouseHostButton(0, true);
+        }
+        if (tick == 63) MouseHostButton(0, false);
+        if (tick == kGiveUp) AcceptFlag = 1;
+    };
+    CurrentLanguage = kGerman;
+    RunCompletionScreen();
+    EXPECT_GE(ticks, 63u);
+    EXPECT_LT(ticks, 70u);
+    EXPECT_EQ(DoneOkButton.label, MessageIn(kMsgOk, kGerman));
+    EXPECT_EQ(WidgetList, &DoneOkButton);
+    EXPECT_EQ(DoneOkButton.next, nullptr);
+}
+
+}  // namespace
