@@ -15,6 +15,13 @@ trap 'rm -rf "$work"' EXIT
 for script in "$here"/scripts/*.script; do
   name=$(basename "$script" .script)
   mkdir -p "$work/$name/c"
+  # "# c-drive: dir NAME" and "# c-drive: file NAME" lines prepare drive C: for the script.
+  while read -r _ _ kind entry; do
+    case $kind in
+      dir) mkdir -p "$work/$name/c/$entry" ;;
+      file) mkdir -p "$(dirname "$work/$name/c/$entry")"; echo "in the way" >"$work/$name/c/$entry" ;;
+    esac
+  done < <(grep '^# c-drive: ' "$script" || true)
   set +e
   "$bin" --headless --medium "$work/medium" --drive "C=$work/$name/c,freesize=100000" \
     --script "$script" --shots "$out" >"$work/$name/stdout" 2>"$work/$name/stderr"

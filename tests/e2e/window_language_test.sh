@@ -10,6 +10,7 @@ if [[ ${WINDOW_TEST_INNER:-} != 1 ]]; then
   exec env WINDOW_TEST_INNER=1 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' "$0" "$@"
 fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # see window_test.sh
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$(dirname "$0")/tsan.supp"
 work=$(mktemp -d)
 pid=""
 trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -28,8 +29,10 @@ traced() { grep -qx "$1" "$work/trace" 2>/dev/null; }
 window_id() { window=$(xdotool search --name '^Morvante Install Utility$' 2>/dev/null | head -1); [[ -n $window ]]; }
 # The window's picture, once two grabs in a row agree (fades and redraws have settled).
 settled() {
-  import -window "$window" "$work/a.png" 2>/dev/null || return 1
-  import -window "$window" "$work/b.png" 2>/dev/null || return 1
+  # A window that is gone would make import wait for a click: check the run first.
+  kill -0 "$pid" 2>/dev/null || return 1
+  timeout 10 import -window "$window" "$work/a.png" 2>/dev/null || return 1
+  timeout 10 import -window "$window" "$work/b.png" 2>/dev/null || return 1
   [[ $(convert "$work/a.png" rgb:- | md5sum) == $(convert "$work/b.png" rgb:- | md5sum) ]] &&
     [[ $(convert "$work/a.png" -format '%[fx:mean>0.01]' info:) == 1 ]]
 }

@@ -11,6 +11,7 @@ fi
 # The X and D-Bus libraries that SDL loads and unloads keep allocations LeakSanitizer cannot
 # even name; the program's own memory is checked by the headless runs, which load none of them.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$(dirname "$0")/tsan.supp"
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/c" "$work/medium"
