@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# A whole installation in a real window, driven by real X input: the English flag, OK on the
+# drive, a typed path, Enter, the progress, OK on the completion screen. The installed tree
+# equals the medium's files for English, the status is 0 and the run ends in the install
+# directory. Every wait is on a condition, never a guess.
+#   window_install_test.sh INSTALLER MAKE_MEDIUM
+set -uo pipefail
+bin=$1
+make_medium=$2
+if [[ ${WINDOW_TEST_INNER:-} != 1 ]]; then
+  exec env WINDOW_TEST_INNER=1 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' "$0" "$@"
+fi
+source "$(dirname "$0")/window_lib.sh"
+"$make_medium" --out "$work/medium" --size 4 >/dev/null || { echo "FAIL no medium"; exit 1; }
+mkdir -p "$work/c"
+
+if start --medium "$work/medium" --drive "C=$work/c" --cwd-file "$work/cwd"; then
+  click_at 106 47
+  until_true 30 traced "screen drive" && until_true 30 settled || fail "no drive screen"
+  click_at 60 170
+  until_true 30 traced "screen directory" && until_true 30 settled || fail "no directory screen"
+  # "C:\MORVANTE" back to "C:\", then "games\mv" (the backslash is the key left of Z on the
+  # layout the installer uses for a US host) and Enter.
+  for _ in 1 2 3 4 5 6 7 8; do key_code 22; done
+  for code in 42 38 58 26 39 94 58 55; do key_code "$code"; done
+  key_code 36
+  until_true 60 traced "screen completion" && until_true 30 settled || fail "no completion screen"
+  click_at 160 170
+  until_true 30 eval '! kill -0 "$pid" 2>/dev/null' || { fail "the run did not end"; kill "$pid"; }
+  wait "$pid"; status=$?; pid=""
+  [[ $status -eq 0 ]] || fail "status $status, wanted 0"
+  target=$work/c/GAMES/MV
+  [[ -f $target/PATH.MV && -f $target/LANG.MV ]] || fail "no configuration files in C:\\GAMES\\MV"
+  (cd "$work/medium" && find . -type f ! -name '.*' ! -name 'README.[FGSI]*' ! -name '*.FRA' \
+     ! -name '*.GER' ! -name '*.SPA' ! -name '*.ITA' ! -path './SPEECH/[FGSI]*' | sort) >"$work/wanted"
+  (cd "$target" 2>/dev/null && find . -type f ! -name '*.MV' | sort) >"$work/got"
+  diff -q "$work/wanted" "$work/got" >/dev/null || fail "installed files differ from the medium's"
+  [[ $(cat "$work/cwd" 2>/dev/null) == "$(cd "$target" 2>/dev/null && pwd -P)" ]] || fail "cwd file"
+fi
+[[ ! -s $work/err ]] || fail "stderr: $(head -c 600 "$work/err")"
+echo "$((6 - failures)) passed, $failures failed"
+[[ $failures -eq 0 ]]
