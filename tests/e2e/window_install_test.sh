@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A whole installation in a real window, driven by real X input: the English flag, OK on the
-# drive, a typed path, Enter, the progress, OK on the completion screen. The installed tree
+# drive, a typed path, Install, the progress, OK on the completion screen. The installed tree
 # equals the medium's files for English, the status is 0 and the run ends in the install
 # directory. Every wait is on a condition, never a guess.
 #   window_install_test.sh INSTALLER MAKE_MEDIUM
@@ -20,10 +20,12 @@ if start --medium "$work/medium" --drive "C=$work/c" --cwd-file "$work/cwd"; the
   click_at 60 170
   until_true 30 traced "screen directory" && until_true 30 settled || fail "no directory screen"
   # "C:\MORVANTE" back to "C:\", then "games\mv" (the backslash is the key left of Z on the
-  # layout the installer uses for a US host) and Enter.
+  # layout the installer uses for a US host); the field takes one key a poll, so the typing
+  # is done when the picture has settled again.
   for _ in 1 2 3 4 5 6 7 8; do key_code 22; done
   for code in 42 38 58 26 39 94 58 55; do key_code "$code"; done
-  key_code 36
+  until_true 30 settled || fail "the typing never settled"
+  click_at 65 170
   until_true 60 traced "screen completion" && until_true 30 settled || fail "no completion screen"
   click_at 160 170
   until_true 30 eval '! kill -0 "$pid" 2>/dev/null' || { fail "the run did not end"; kill "$pid"; }
@@ -35,8 +37,11 @@ if start --medium "$work/medium" --drive "C=$work/c" --cwd-file "$work/cwd"; the
      ! -name '*.GER' ! -name '*.SPA' ! -name '*.ITA' ! -path './SPEECH/[FGSI]*' | sort) >"$work/wanted"
   (cd "$target" 2>/dev/null && find . -type f ! -name '*.MV' | sort) >"$work/got"
   diff -q "$work/wanted" "$work/got" >/dev/null || fail "installed files differ from the medium's"
+  while read -r f; do cmp -s "$work/medium/$f" "$target/$f" || fail "$f differs"; done <"$work/wanted"
+  printf 'D:\\\0' | cmp -s - "$target/PATH.MV" || fail "PATH.MV is $(od -An -tx1 "$target/PATH.MV")"
+  printf '\0\0\0\0' | cmp -s - "$target/LANG.MV" || fail "LANG.MV is $(od -An -tx1 "$target/LANG.MV")"
   [[ $(cat "$work/cwd" 2>/dev/null) == "$(cd "$target" 2>/dev/null && pwd -P)" ]] || fail "cwd file"
 fi
 [[ ! -s $work/err ]] || fail "stderr: $(head -c 600 "$work/err")"
-echo "$((6 - failures)) passed, $failures failed"
+echo "$((8 - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]
