@@ -159,7 +159,10 @@ int MemoryUnlock(LinearAddress start, uint32_t length) {
     return DpmiUnlockLinearRegion(start, length) ? 1 : 0;
 }
 
-void MemoryTouch(LinearAddress start, uint32_t length) {
+// Start-up touches the program's own code with it. ThreadSanitizer would track every byte of
+// that in its shadow memory, which it cannot always map there (it faults when the process may
+// not grow files, as under a small file-size limit); the reads are plain reads either way.
+__attribute__((no_sanitize("thread"))) void MemoryTouch(LinearAddress start, uint32_t length) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(start);
     uint32_t sum = 0;
     uint32_t words = length / 4;
