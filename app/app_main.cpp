@@ -76,7 +76,7 @@ void AbortInstall(uintptr_t) {
 }
 
 void AppInit() {
-    SetShutdownSteps({ReleaseBackBuffer, MouseShutdown, RestoreVideoMode});
+    SetShutdownSteps({ReleaseBackBuffer, MouseShutdown, RestoreVideoMode, AbandonInstall});
     SaveVideoMode();
     Lifetime.videoSaved = 1;
     TerminationHookInstall();

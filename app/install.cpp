@@ -117,6 +117,19 @@ uint32_t CopyList(const char* base, NameList list) {
     return 1;
 }
 
+namespace {
+
+// The temporary of the copy in progress; empty between copies.
+char PendingTemporary[kDestinationBytes];
+
+}  // namespace
+
+void AbandonInstall() {
+    if (PendingTemporary[0] == '\0') return;
+    DosDeleteFile(PendingTemporary);
+    PendingTemporary[0] = '\0';
+}
+
 uint32_t CopyFile(const char* base, const char* relative) {
     char prefix[kNameBytes];
     char destination[kDestinationBytes];
@@ -135,13 +148,15 @@ uint32_t CopyFile(const char* base, const char* relative) {
         FileClose(source);
         return 0;
     }
+    std::memcpy(PendingTemporary, temporary, sizeof PendingTemporary);
     bool copied = CopyContents(source, target);
     FileClose(source);
     // A close that fails may have lost buffered data: the copy is not known to be whole.
     copied = FileClose(target) != 0 && copied;
-    if (copied && PutInPlace(temporary, destination)) return 1;
-    DosDeleteFile(temporary);
-    return 0;
+    bool placed = copied && PutInPlace(temporary, destination);
+    if (!placed) DosDeleteFile(temporary);
+    PendingTemporary[0] = '\0';
+    return placed ? 1 : 0;
 }
 
 bool RunInstall() {

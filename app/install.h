@@ -45,3 +45,7 @@ uint32_t CopyList(const char* base, NameList list);
 // is complete, so a failed copy leaves the previous file (or none) and no temporary behind.
 // A read-only previous file is not replaced: that is a failure. 1 on success, 0 on failure.
 uint32_t CopyFile(const char* base, const char* relative);
+
+// Removes the temporary of a copy in progress, if any: the first step of every shutdown, so
+// that a run ended in the middle of a copy (a signal, the window closed) leaves no part file.
+void AbandonInstall();

@@ -116,6 +116,7 @@ void ProgramImageRange(uintptr_t* start, uint32_t* length) {
 }
 
 void Shutdown() {
+    if (shutdownSteps.abandonWork) shutdownSteps.abandonWork();
     if (shutdownSteps.releaseBackBuffer) shutdownSteps.releaseBackBuffer();
     if (Lifetime.timerStarted) TimerRemove();
     if (Lifetime.mousePresent && shutdownSteps.mouseShutdown) shutdownSteps.mouseShutdown();

@@ -26,6 +26,9 @@ struct ShutdownSteps {
     void (*releaseBackBuffer)();  // PoolFree of the BackBuffer (a null one is fine)
     void (*mouseShutdown)();
     void (*restoreVideoMode)();
+    // Runs first: work in progress that must not outlive the run (a half-copied file) is
+    // given up, so an end forced in the middle leaves nothing behind.
+    void (*abandonWork)();
 };
 void SetShutdownSteps(const ShutdownSteps& steps);
 

@@ -29,10 +29,12 @@
 #include "gfx/palette.h"
 #include "gfx/surface.h"
 #include "gui/widget.h"
+#include "platform/machine.h"
 #include "platform/mouse.h"
 #include "platform/pit.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
+#include "sys/lifetime.h"
 #include "sys/timer.h"
 
 namespace {
@@ -505,6 +507,34 @@ TEST_F(CompletionTest, EndsOnOkOnly) {
     EXPECT_EQ(DoneOkButton.label, MessageIn(kMsgOk, kGerman));
     EXPECT_EQ(WidgetList, &DoneOkButton);
     EXPECT_EQ(DoneOkButton.next, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+int servicePoints = 0;
+
+// Ends the run from the platform's side part-way through a copy, as a signal would.
+void TerminateMidCopy(bool) {
+    if (++servicePoints == 12) MachineRequestTermination(128 + SIGTERM);
+}
+
+TEST_F(InstallTest, AnEndForcedDuringACopyLeavesNoPartFile) {
+    medium_.Write("BIG.DAT", std::string(200000, 'b'));
+    EXPECT_EXIT(
+        {
+            SetShutdownSteps({nullptr, nullptr, nullptr, AbandonInstall});
+            SetExitRoutine(Shutdown);
+            TerminationHookInstall();
+            MachineStart(MachineMode::kHeadless,
+                         MachineBackend{TerminateMidCopy, nullptr, nullptr});
+            CopyFile("C:\\MORV\\", "BIG.DAT");
+            std::_Exit(99);  // the copy must not have finished
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_FALSE(destination_.Exists("MORV/BIG.DAT"));
+    EXPECT_FALSE(destination_.Exists("MORV/MVCOPY.$$$"));
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ void RestoreVideo() {
 }
 
 TEST_F(LifetimeTest, ShutdownUndoesWhatStartUpDidInItsOrder) {
-    SetShutdownSteps({ReleaseBackBuffer, MouseShutdown, RestoreVideo});
+    SetShutdownSteps({ReleaseBackBuffer, MouseShutdown, RestoreVideo, nullptr});
     CriticalErrorInstall(1);
     KeyboardInstall();
     Lifetime.keyboardStarted = 1;
@@ -171,7 +171,7 @@ TEST_F(LifetimeTest, ShutdownUndoesWhatStartUpDidInItsOrder) {
 }
 
 TEST_F(LifetimeTest, ShutdownAfterAStartUpThatStoppedAtThePool) {
-    SetShutdownSteps({ReleaseBackBuffer, MouseShutdown, RestoreVideo});
+    SetShutdownSteps({ReleaseBackBuffer, MouseShutdown, RestoreVideo, nullptr});
     Lifetime.videoSaved = 1;
     CriticalErrorInstall(1);
     KeyboardInstall();
@@ -188,7 +188,7 @@ TEST_F(LifetimeTest, ShutdownAfterAStartUpThatStoppedAtThePool) {
 }
 
 TEST_F(LifetimeTest, ShutdownWithNothingStartedTouchesNothing) {
-    SetShutdownSteps({nullptr, MouseShutdown, RestoreVideo});
+    SetShutdownSteps({nullptr, MouseShutdown, RestoreVideo, nullptr});
     Shutdown();
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(CpuGetVector(0x08), Eoi);
@@ -200,7 +200,7 @@ TEST_F(LifetimeTest, FatalErrorRestoresPrintsTwoLineEndsAndExitsWithOne) {
     EXPECT_EXIT(
         {
             if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(99);
-            SetShutdownSteps({nullptr, nullptr, RestoreVideo});
+            SetShutdownSteps({nullptr, nullptr, RestoreVideo, nullptr});
             Lifetime.videoSaved = 1;
             FatalError("ERROR: You must install a mouse driver to run this program!");
         },
