@@ -266,14 +266,25 @@ std::vector<char> environment(2, '\0');
 
 // ---- Paths to host entries ----
 
-// Resolves everything but the last name: the host directory it lies in and the name itself.
-DosError ResolveParent(const char* text, LastName last, DosPath* path, const DosDrive** drive,
-                       std::string* hostDir) {
-    DosError error = DosParsePath(text, last, path);
+// A DOS path resolved up to its last name: the drive, the host directory the name lies in,
+// and the name itself, which may or may not exist there.
+struct NamedEntry {
+    DosPath path;
+    const DosDrive* drive = nullptr;
+    std::string hostDir;
+
+    const std::string& name() const { return path.names.back(); }
+    // Where a new entry of that name goes: upper case, as on FAT.
+    std::string NewHostPath() const { return hostDir + "/" + name(); }
+    bool Lookup(DosHostEntry* entry) const { return DosLookup(*drive, hostDir, name(), entry); }
+};
+
+DosError ResolveParent(const char* text, NamedEntry* named) {
+    DosError error = DosParsePath(text, LastName::kName, &named->path);
     if (error != kDosOk) return error == kDosInvalidDrive ? kDosPathNotFound : error;
-    *drive = MappedDrive(path->drive);
-    size_t parents = path->names.empty() ? 0 : path->names.size() - 1;
-    return DosResolveDirectory(*path, parents, hostDir);
+    named->drive = MappedDrive(named->path.drive);
+    size_t parents = named->path.names.empty() ? 0 : named->path.names.size() - 1;
+    return DosResolveDirectory(named->path, parents, &named->hostDir);
 }
 
 bool DirectoryWritable(const std::string& hostDir) {
@@ -331,15 +342,13 @@ DosFreeSpace DosGetFreeSpace(uint8_t number) {
 
 DosError DosMakeDirectory(const char* text) {
     MachineServicePoint();
-    DosPath path;
-    const DosDrive* drive;
-    std::string hostDir;
-    DosError error = ResolveParent(text, LastName::kName, &path, &drive, &hostDir);
+    NamedEntry named;
+    DosError error = ResolveParent(text, &named);
     if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
     DosHostEntry existing;
-    if (DosLookup(*drive, hostDir, path.names.back(), &existing)) return kDosAccessDenied;
-    if (!DirectoryWritable(hostDir)) return kDosAccessDenied;
-    std::string target = hostDir + "/" + path.names.back();
+    if (named.Lookup(&existing)) return kDosAccessDenied;
+    if (!DirectoryWritable(named.hostDir)) return kDosAccessDenied;
+    std::string target = named.NewHostPath();
     int hostError = 0;
     if (HostCall(
             true, [&] { return static_cast<long>(mkdir(target.c_str(), 0777)); }, &hostError) < 0)
@@ -360,24 +369,22 @@ DosError DosChangeDirectory(const char* text) {
 
 DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
     MachineServicePoint();
-    DosPath path;
-    const DosDrive* drive;
-    std::string hostDir;
-    DosError error = ResolveParent(text, LastName::kName, &path, &drive, &hostDir);
+    NamedEntry named;
+    DosError error = ResolveParent(text, &named);
     if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
 
     DosHostEntry existing;
     std::string target;
     int flags = O_RDWR | O_CLOEXEC;
-    if (DosLookup(*drive, hostDir, path.names.back(), &existing)) {
+    if (named.Lookup(&existing)) {
         // DOS refuses to replace a directory or a read-only file.
         if (S_ISDIR(existing.info.st_mode) || DosHostReadOnly(existing.info))
             return kDosAccessDenied;
         target = existing.hostPath;
         flags |= O_TRUNC;
     } else {
-        if (!DirectoryWritable(hostDir)) return kDosAccessDenied;
-        target = hostDir + "/" + path.names.back();
+        if (!DirectoryWritable(named.hostDir)) return kDosAccessDenied;
+        target = named.NewHostPath();
         flags |= O_CREAT | O_EXCL;
     }
     mode_t mode = (attributes & kDosAttrReadOnly) ? 0444 : 0666;
@@ -392,13 +399,11 @@ DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
     MachineServicePoint();
     uint8_t mode = access & 0x07;
     if (mode > kDosOpenReadWrite) return kDosInvalidAccess;
-    DosPath path;
-    const DosDrive* drive;
-    std::string hostDir;
-    DosError error = ResolveParent(text, LastName::kName, &path, &drive, &hostDir);
+    NamedEntry named;
+    DosError error = ResolveParent(text, &named);
     if (error != kDosOk) return error;
     DosHostEntry entry;
-    if (!DosLookup(*drive, hostDir, path.names.back(), &entry)) return kDosFileNotFound;
+    if (!named.Lookup(&entry)) return kDosFileNotFound;
     // Linux opens directories as files; DOS does not.
     if (S_ISDIR(entry.info.st_mode)) return kDosAccessDenied;
     if (mode != kDosOpenRead && DosHostReadOnly(entry.info)) return kDosAccessDenied;
@@ -490,15 +495,14 @@ DosError DosSeekFile(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* 
 
 DosError DosDeleteFile(const char* text) {
     MachineServicePoint();
-    DosPath path;
-    const DosDrive* drive;
-    std::string hostDir;
-    DosError error = ResolveParent(text, LastName::kName, &path, &drive, &hostDir);
+    NamedEntry named;
+    DosError error = ResolveParent(text, &named);
     if (error != kDosOk) return error;
     DosHostEntry entry;
-    if (!DosLookup(*drive, hostDir, path.names.back(), &entry)) return kDosFileNotFound;
+    if (!named.Lookup(&entry)) return kDosFileNotFound;
     // DOS deletes neither directories nor read-only files.
-    if (S_ISDIR(entry.info.st_mode) || DosHostReadOnly(entry.info) || !DirectoryWritable(hostDir))
+    if (S_ISDIR(entry.info.st_mode) || DosHostReadOnly(entry.info) ||
+        !DirectoryWritable(named.hostDir))
         return kDosAccessDenied;
     int hostError = 0;
     if (HostCall(
@@ -510,20 +514,17 @@ DosError DosDeleteFile(const char* text) {
 
 DosError DosRenameFile(const char* fromText, const char* toText) {
     MachineServicePoint();
-    DosPath from, to;
-    const DosDrive* fromDrive;
-    const DosDrive* toDrive;
-    std::string fromDir, toDir;
-    DosError error = ResolveParent(fromText, LastName::kName, &from, &fromDrive, &fromDir);
+    NamedEntry from, to;
+    DosError error = ResolveParent(fromText, &from);
     if (error != kDosOk) return error;
-    error = ResolveParent(toText, LastName::kName, &to, &toDrive, &toDir);
+    error = ResolveParent(toText, &to);
     if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
-    if (from.drive != to.drive) return kDosNotSameDevice;
+    if (from.path.drive != to.path.drive) return kDosNotSameDevice;
     DosHostEntry source, existing;
-    if (!DosLookup(*fromDrive, fromDir, from.names.back(), &source)) return kDosFileNotFound;
-    if (DosLookup(*toDrive, toDir, to.names.back(), &existing)) return kDosAccessDenied;
-    if (!DirectoryWritable(fromDir) || !DirectoryWritable(toDir)) return kDosAccessDenied;
-    std::string target = toDir + "/" + to.names.back();
+    if (!from.Lookup(&source)) return kDosFileNotFound;
+    if (to.Lookup(&existing)) return kDosAccessDenied;
+    if (!DirectoryWritable(from.hostDir) || !DirectoryWritable(to.hostDir)) return kDosAccessDenied;
+    std::string target = to.NewHostPath();
     int hostError = 0;
     // The new name does not exist (checked above), so the host's rename replaces nothing.
     if (HostCall(
