@@ -3,30 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/dpmi.h"
-#include "platform/kbc.h"
-#include "platform/keyb.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
-#include "platform/real_mode.h"
-#include "platform/vga.h"
-
-inline void ResetMachine() {
-    PitReset();
-    CpuReset();
-    PicReset();
-    KbcReset();
-    PortsReset();
-    VgaReset();
-    VgaInstall();  // the DAC ports and the video BIOS are part of the board
-    RealModeReset();
-    KeybReset();
-    DpmiReset();
-    DosReset();
-}
+#include "support/machine_reset.h"
 
 class MachineTest : public ::testing::Test {
   protected:

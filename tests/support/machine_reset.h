@@ -1,0 +1,28 @@
+// Puts the whole machine back to its power-on state; shared by the test fixture and the fuzz
+// targets, which have no test framework.
+#pragma once
+
+#include "platform/cpu.h"
+#include "platform/dos.h"
+#include "platform/dpmi.h"
+#include "platform/kbc.h"
+#include "platform/keyb.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/ports.h"
+#include "platform/real_mode.h"
+#include "platform/vga.h"
+
+inline void ResetMachine() {
+    PitReset();
+    CpuReset();
+    PicReset();
+    KbcReset();
+    PortsReset();
+    VgaReset();
+    VgaInstall();  // the DAC ports and the video BIOS are part of the board
+    RealModeReset();
+    KeybReset();
+    DpmiReset();
+    DosReset();
+}
