@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "app/completion.h"
 #include "app/messages.h"
@@ -51,7 +52,16 @@ bool IsDirectory(const char* name) {
     return found;
 }
 
+// What the bar was last drawn with; empty until the install screen first draws it. Nothing else
+// draws over the bar while files are copied, so a transfer that moves neither the fill nor the
+// percentage (most of them: a 100 MB copy makes 3,200 transfers, the bar has 256 fills) leaves
+// it as it is.
+std::optional<ProgressLook> ShownLook;
+
 void ShowProgress() {
+    ProgressLook look = ProgressLookOf(kBarWidth, InstallTotal, InstallDone);
+    if (ShownLook == look) return;
+    ShownLook = look;
     DrawProgress(kBarX, kBarY, kBarWidth, kBarHeight, InstallTotal, InstallDone);
 }
 
@@ -184,6 +194,7 @@ bool RunInstall() {
     NameList languageFiles = LanguageFiles(CurrentLanguage);
     InstallTotal = ListSize(CommonFiles) + ListSize(languageFiles);
     InstallDone = 0;
+    ShownLook.reset();
     ShowProgress();  // the empty bar
 
     if (!CreateDirectories(InstallPath, CommonDirs) ||

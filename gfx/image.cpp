@@ -63,22 +63,41 @@ struct Bevel {
 constexpr Bevel kRaised = {{3, 2, 1}, {2, 1, 0}, {1, 0, 0}};  // lit from the top left
 constexpr Bevel kSunken = {{0, 0, 1}, {0, 1, 2}, {1, 2, 3}};  // lit from the bottom right
 
-uint8_t BevelShade(const Bevel& bevel, uint32_t width, uint32_t height, uint32_t column,
-                   uint32_t row) {
-    if (row == 0 || row == height - 1 || column == 0 || column == width - 1) return kOutlineShade;
-    const BevelRow& kind = row == 1 ? bevel.top : row == height - 2 ? bevel.bottom : bevel.middle;
+// The kind of an inner row (1 .. height - 2) of a box `height` pixels high.
+const BevelRow& RowKind(const Bevel& bevel, uint32_t height, uint32_t row) {
+    return row == 1 ? bevel.top : row == height - 2 ? bevel.bottom : bevel.middle;
+}
+
+uint8_t BevelShade(const BevelRow& kind, uint32_t width, uint32_t column) {
+    if (column == 0 || column == width - 1) return kOutlineShade;
     if (column == 1) return kind.second;
     if (column == width - 2) return kind.secondLast;
     return kind.inner;
 }
 
+// Columns [from, to) of the row that starts at `rowStart` in one shade, cut at the area's width.
+void ShadeSpan(const Area& area, uint32_t rowStart, uint32_t from, uint32_t to, uint32_t shade) {
+    to = std::min(to, area.width);
+    for (uint32_t column = from; column < to; ++column)
+        area.target[rowStart + column] = Tinted(rowStart + column, shade);
+}
+
+// A row at a time, the inner run of each row in one go: the progress bar is redrawn for every
+// transfer of a copy.
 void DrawBevelBox(const Bevel& bevel, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     Area area = Clip(x, y, width, height);
-    for (uint32_t row = 0; row < area.height; ++row)
-        for (uint32_t column = 0; column < area.width; ++column) {
-            uint32_t offset = OffsetOf(area, column, row);
-            area.target[offset] = Tinted(offset, BevelShade(bevel, width, height, column, row));
-        }
+    constexpr BevelRow kOutline = {kOutlineShade, kOutlineShade, kOutlineShade};
+    uint32_t innerEnd = width > 4 ? width - 2 : 2;  // inner columns: 2 .. width - 3
+    for (uint32_t row = 0; row < area.height; ++row) {
+        bool outline = row == 0 || row == height - 1;
+        const BevelRow& kind = outline ? kOutline : RowKind(bevel, height, row);
+        uint32_t rowStart = OffsetOf(area, 0, row);
+        for (uint32_t column = 0; column < std::min(2u, area.width); ++column)
+            ShadeSpan(area, rowStart, column, column + 1, BevelShade(kind, width, column));
+        ShadeSpan(area, rowStart, 2, innerEnd, kind.inner);
+        for (uint32_t column = innerEnd; column < std::min(width, area.width); ++column)
+            ShadeSpan(area, rowStart, column, column + 1, BevelShade(kind, width, column));
+    }
 }
 
 // Sprites are cut at the right and bottom edges only; x and y themselves must be on the Surface

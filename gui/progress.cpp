@@ -25,15 +25,19 @@ uint32_t Share(uint32_t whole, uint32_t total, uint32_t done) {
 
 }  // namespace
 
+ProgressLook ProgressLookOf(uint32_t width, uint32_t total, uint32_t done) {
+    return {Share(Inside(width), total, done), Share(100, total, done)};
+}
+
 void DrawProgress(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t total,
                   uint32_t done) {
     SelectBackBuffer();
     DrawImage(BackgroundImage, 0, 0);
 
+    ProgressLook look = ProgressLookOf(width, total, done);
     char percentage[256];
-    std::snprintf(percentage, sizeof percentage, "%2d%%",
-                  static_cast<int>(Share(100, total, done)));
-    uint32_t fill = Share(Inside(width), total, done);
+    std::snprintf(percentage, sizeof percentage, "%2d%%", static_cast<int>(look.percent));
+    uint32_t fill = look.fill;
 
     uint32_t left = x - width / 2;
     uint32_t top = y - height / 2;

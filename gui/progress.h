@@ -14,5 +14,15 @@
 
 #include <cstdint>
 
+// What the bar shows for `done` of `total`: the fill's width in pixels and the percentage.
+// Two calls of DrawProgress with the same look draw the same picture.
+struct ProgressLook {
+    uint32_t fill;
+    uint32_t percent;
+    bool operator==(const ProgressLook&) const = default;
+};
+
+ProgressLook ProgressLookOf(uint32_t width, uint32_t total, uint32_t done);
+
 void DrawProgress(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t total,
                   uint32_t done);

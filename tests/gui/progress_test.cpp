@@ -177,4 +177,23 @@ TEST_F(ProgressTest, EachCallRedrawsFromTheBackground) {
     ExpectOnlyTheBarsRowsPresented(kInstallBar);
 }
 
+// The install skips a redraw whose look has not changed: that is only sound if the look decides
+// the picture. Every step of a copy whose total is not a multiple of anything convenient.
+TEST_F(ProgressTest, TheLookDecidesThePicture) {
+    constexpr uint32_t kTotal = 7919;  // a prime: fill and percentage change on different steps
+    Picture previous;
+    ProgressLook previousLook{};
+    for (uint32_t done = 0; done <= kTotal; done += 7) {
+        DrawProgress(kInstallBar.x, kInstallBar.y, kInstallBar.width, kInstallBar.height, kTotal,
+                     done);
+        Picture picture(Screen(), Screen() + kSurfaceBytes);
+        ProgressLook look = ProgressLookOf(kInstallBar.width, kTotal, done);
+        if (done > 0) {
+            ASSERT_EQ(look == previousLook, picture == previous) << done;
+        }
+        previous = std::move(picture);
+        previousLook = look;
+    }
+}
+
 }  // namespace
