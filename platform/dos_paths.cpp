@@ -64,6 +64,29 @@ std::vector<DosHostEntry> ReadNames(const std::string& hostDir) {
     return entries;
 }
 
+// Whether `hostName` is `upper` with any of its ASCII letters in lower case (the letters DOS
+// names fold; whatever the host's locale says about other bytes).
+bool SpellsUpper(const char* hostName, std::string_view upper) {
+    for (char c : upper) {
+        char h = *hostName++;
+        if (h != c && !(c >= 'A' && c <= 'Z' && h == c - 'A' + 'a')) return false;
+    }
+    return *hostName == '\0';
+}
+
+// The host names in `hostDir` that are spellings of the upper-case 8.3 name `canonical`,
+// byte-wise first first. Only a case-insensitive comparison per entry: a name that is not there
+// yet is looked up for every file created, and a directory being filled grows with each file.
+std::vector<std::string> SpellingsOf(const std::string& hostDir, const std::string& canonical) {
+    std::vector<std::string> spellings;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostDir.c_str()), closedir);
+    if (!dir) return spellings;
+    while (dirent* item = readdir(dir.get()))
+        if (SpellsUpper(item->d_name, canonical)) spellings.emplace_back(item->d_name);
+    std::sort(spellings.begin(), spellings.end());
+    return spellings;
+}
+
 }  // namespace
 
 DosDrive* DosDriveAt(uint8_t drive) {
@@ -151,8 +174,9 @@ bool DosLookup(const DosDrive& drive, const std::string& hostDir, const std::str
     entry->hostName = dosName;
     entry->hostPath = Join(hostDir, dosName);
     if (Visible(drive, entry)) return true;
-    for (DosHostEntry& candidate : ReadNames(hostDir)) {
-        if (candidate.fcb == wanted && Visible(drive, &candidate)) {
+    for (std::string& spelling : SpellingsOf(hostDir, DosFcbToString(wanted))) {
+        DosHostEntry candidate{wanted, spelling, Join(hostDir, spelling), {}};
+        if (Visible(drive, &candidate)) {
             *entry = std::move(candidate);
             return true;
         }
