@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/dos_paths.h"
+#include "platform/dos_spellings.h"
 #include "platform/machine.h"
 
 namespace {
@@ -350,9 +352,11 @@ DosError DosMakeDirectory(const char* text) {
     if (!DirectoryWritable(named.hostDir)) return kDosAccessDenied;
     std::string target = named.NewHostPath();
     int hostError = 0;
+    DosOwnChange change(named.hostDir);
     if (HostCall(
             true, [&] { return static_cast<long>(mkdir(target.c_str(), 0777)); }, &hostError) < 0)
         return FromErrno(hostError, kDosPathNotFound);
+    change.Done();
     return kDosOk;
 }
 
@@ -389,9 +393,11 @@ DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
     }
     mode_t mode = (attributes & kDosAttrReadOnly) ? 0444 : 0666;
     int hostError = 0;
+    DosOwnChange change(named.hostDir);
     long fd = HostCall(
         true, [&] { return static_cast<long>(open(target.c_str(), flags, mode)); }, &hostError);
     if (fd < 0) return FromErrno(hostError, kDosPathNotFound);
+    change.Done();
     return NewHandle(static_cast<int>(fd), kDosOpenReadWrite, handle);
 }
 
@@ -505,10 +511,12 @@ DosError DosDeleteFile(const char* text) {
         !DirectoryWritable(named.hostDir))
         return kDosAccessDenied;
     int hostError = 0;
+    DosOwnChange change(named.hostDir);
     if (HostCall(
             true, [&] { return static_cast<long>(unlink(entry.hostPath.c_str())); }, &hostError) <
         0)
         return FromErrno(hostError, kDosFileNotFound);
+    change.Done(entry.hostName);
     return kDosOk;
 }
 
@@ -526,12 +534,18 @@ DosError DosRenameFile(const char* fromText, const char* toText) {
     if (!DirectoryWritable(from.hostDir) || !DirectoryWritable(to.hostDir)) return kDosAccessDenied;
     std::string target = to.NewHostPath();
     int hostError = 0;
+    DosOwnChange fromChange(from.hostDir);
+    // Within one directory there is one change, which the second record would not know.
+    std::optional<DosOwnChange> toChange;
+    if (to.hostDir != from.hostDir) toChange.emplace(to.hostDir);
     // The new name does not exist (checked above), so the host's rename replaces nothing.
     if (HostCall(
             true,
             [&] { return static_cast<long>(rename(source.hostPath.c_str(), target.c_str())); },
             &hostError) < 0)
         return FromErrno(hostError, kDosFileNotFound);
+    fromChange.Done(source.hostName);
+    if (toChange) toChange->Done();
     return kDosOk;
 }
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/dos_spellings.h"
+
 namespace {
 
 std::array<DosDrive, 26> drives;
@@ -66,25 +68,13 @@ std::vector<DosHostEntry> ReadNames(const std::string& hostDir) {
 
 // Whether `hostName` is `upper` with any of its ASCII letters in lower case (the letters DOS
 // names fold; whatever the host's locale says about other bytes).
-bool SpellsUpper(const char* hostName, std::string_view upper) {
-    for (char c : upper) {
-        char h = *hostName++;
+bool SpellsUpper(const std::string& hostName, std::string_view upper) {
+    if (hostName.size() != upper.size()) return false;
+    for (size_t i = 0; i < upper.size(); ++i) {
+        char h = hostName[i], c = upper[i];
         if (h != c && !(c >= 'A' && c <= 'Z' && h == c - 'A' + 'a')) return false;
     }
-    return *hostName == '\0';
-}
-
-// The host names in `hostDir` that are spellings of the upper-case 8.3 name `canonical`,
-// byte-wise first first. Only a case-insensitive comparison per entry: a name that is not there
-// yet is looked up for every file created, and a directory being filled grows with each file.
-std::vector<std::string> SpellingsOf(const std::string& hostDir, const std::string& canonical) {
-    std::vector<std::string> spellings;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostDir.c_str()), closedir);
-    if (!dir) return spellings;
-    while (dirent* item = readdir(dir.get()))
-        if (SpellsUpper(item->d_name, canonical)) spellings.emplace_back(item->d_name);
-    std::sort(spellings.begin(), spellings.end());
-    return spellings;
+    return true;
 }
 
 }  // namespace
@@ -174,7 +164,9 @@ bool DosLookup(const DosDrive& drive, const std::string& hostDir, const std::str
     entry->hostName = dosName;
     entry->hostPath = Join(hostDir, dosName);
     if (Visible(drive, entry)) return true;
-    for (std::string& spelling : SpellingsOf(hostDir, DosFcbToString(wanted))) {
+    std::string upper = DosFcbToString(wanted);
+    for (const std::string& spelling : DosOtherSpellings(hostDir)) {
+        if (!SpellsUpper(spelling, upper)) continue;
         DosHostEntry candidate{wanted, spelling, Join(hostDir, spelling), {}};
         if (Visible(drive, &candidate)) {
             *entry = std::move(candidate);
@@ -200,4 +192,5 @@ bool DosHostReadOnly(const struct stat& info) {
 void DosPathsReset() {
     drives = {};
     currentDrive = 2;
+    DosSpellingsReset();
 }

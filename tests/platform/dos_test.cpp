@@ -1,8 +1,10 @@
 #include "platform/dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -105,6 +107,52 @@ TEST_F(DosTest, NewEntriesAreUpperCaseAndExistingSpellingsAreReused) {
 
     ASSERT_EQ(DosMakeDirectory("games"), kDosOk);
     EXPECT_TRUE(c_.Exists(C("GAMES")));
+}
+
+// A directory's other spellings are remembered between lookups; a change made by someone else
+// must still be seen. The test moves the directory's time on by a second, as any change does on
+// a kernel whose timestamps are finer than its clock tick (on older kernels a change within the
+// same tick as the machine's last look can go unseen until the directory changes again).
+TEST_F(DosTest, SpellingsAddedOrRemovedBesideTheMachineAreSeen) {
+    std::string dir = c_ / "c";
+    auto touchedByAnother = [&](const char* name, bool add) {
+        std::string path = dir + "/" + name;
+        if (add)
+            c_.Write(C(name), name);
+        else
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        struct stat info;
+        ASSERT_EQ(stat(dir.c_str(), &info), 0);
+        timespec times[2] = {info.st_atim, info.st_mtim};
+        times[1].tv_sec += 1;
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+    };
+
+    EXPECT_EQ(ReadDos("LATE.TXT"), "<error 2>");
+    touchedByAnother("late.txt", true);
+    EXPECT_EQ(ReadDos("LATE.TXT"), "late.txt");
+
+    // The machine's own changes are taken in without losing what it had seen.
+    uint16_t handle;
+    for (const char* name : {"A.TXT", "B.TXT"}) {
+        ASSERT_EQ(DosCreateFile(name, 0, &handle), kDosOk);
+        DosCloseFile(handle);
+    }
+    EXPECT_EQ(ReadDos("late.txt"), "late.txt");
+    touchedByAnother("Later.txt", true);
+    EXPECT_EQ(ReadDos("LATER.TXT"), "Later.txt");
+
+    // Deleted by the machine: gone, and the name is free for an upper-case file.
+    EXPECT_EQ(DosDeleteFile("LATE.TXT"), kDosOk);
+    EXPECT_EQ(ReadDos("LATE.TXT"), "<error 2>");
+    EXPECT_EQ(DosRenameFile("A.TXT", "LATE.TXT"), kDosOk);
+    EXPECT_TRUE(c_.Exists(C("LATE.TXT")));
+    // Renamed away from another spelling, and deleted by someone else.
+    EXPECT_EQ(DosRenameFile("LATER.TXT", "B2.TXT"), kDosOk);
+    EXPECT_EQ(ReadDos("LATER.TXT"), "<error 2>");
+    EXPECT_EQ(ReadDos("B2.TXT"), "Later.txt");
+    touchedByAnother("B2.TXT", false);
+    EXPECT_EQ(ReadDos("b2.txt"), "<error 2>");
 }
 
 TEST_F(DosTest, PathsNeverLeaveTheirDrive) {
