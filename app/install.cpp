@@ -129,15 +129,23 @@ uint32_t CopyList(const char* base, NameList list) {
 
 namespace {
 
-// The temporary of the copy in progress; empty between copies.
+// The temporary of the copy in progress, empty between copies; and, once the temporary is whole,
+// the name it is about to take.
 char PendingTemporary[kDestinationBytes];
+char PendingDestination[kDestinationBytes];
 
 }  // namespace
 
 void AbandonInstall() {
     if (PendingTemporary[0] == '\0') return;
-    DosDeleteFile(PendingTemporary);
+    // Putting a whole copy in place deletes the previous file first. An end forced between the
+    // two finds the destination gone: the copy takes its place, or both versions would be lost.
+    // While the previous file is there, the rename fails and it stays.
+    if (PendingDestination[0] == '\0' ||
+        DosRenameFile(PendingTemporary, PendingDestination) != kDosOk)
+        DosDeleteFile(PendingTemporary);
     PendingTemporary[0] = '\0';
+    PendingDestination[0] = '\0';
 }
 
 uint32_t CopyFile(const char* base, const char* relative) {
@@ -151,6 +159,9 @@ uint32_t CopyFile(const char* base, const char* relative) {
         !Compose(temporary, sizeof temporary, base, prefix, kCopyTemporaryName))
         return 0;
 
+    char trace[kNameBytes + 8];
+    std::snprintf(trace, sizeof trace, "copy %s", relative);
+    MachineTrace(trace);
     uint32_t source = FileOpenRead(relative);
     if (source == 0) return 0;
     uint32_t target = FileCreate(temporary);
@@ -163,9 +174,11 @@ uint32_t CopyFile(const char* base, const char* relative) {
     FileClose(source);
     // A close that fails may have lost buffered data: the copy is not known to be whole.
     copied = FileClose(target) != 0 && copied;
+    if (copied) std::memcpy(PendingDestination, destination, sizeof PendingDestination);
     bool placed = copied && PutInPlace(temporary, destination);
     if (!placed) DosDeleteFile(temporary);
     PendingTemporary[0] = '\0';
+    PendingDestination[0] = '\0';
     return placed ? 1 : 0;
 }
 

@@ -48,4 +48,5 @@ uint32_t CopyFile(const char* base, const char* relative);
 
 // Removes the temporary of a copy in progress, if any: the first step of every shutdown, so
 // that a run ended in the middle of a copy (a signal, the window closed) leaves no part file.
+// A temporary that is already whole takes its place if the previous file is gone by then.
 void AbandonInstall();

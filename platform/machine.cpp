@@ -56,12 +56,24 @@ void InstallSignalHandlers() {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
+// Set while the termination callback runs: its own DOS calls are service points too.
+bool terminating = false;
+
+void RunTerminationCallback() {
+    if (TerminationRoutine routine = ExtenderTerminationCallback()) routine();
+}
+
 void HandleTermination() {
+    // A request that comes while the callback runs waits for it to finish: cutting the
+    // shutdown short could leave what its first step removes (a part-copied file) behind.
+    if (terminating) return;
     int status = pendingTermination.exchange(0);
     if (status == 0) return;
-    // A second request while the first one's routine runs lands here again, nested: the
-    // extender has already swapped that routine for the minimal one.
-    if (TerminationRoutine routine = ExtenderTerminationCallback()) routine();
+    terminating = true;
+    RunTerminationCallback();
+    // The program has swapped its routine for the minimal one by now: a second forced end
+    // runs only that.
+    if (pendingTermination.exchange(0) != 0) RunTerminationCallback();
     MachineExit(status);
 }
 

@@ -35,8 +35,10 @@ void MachineWaitForInput();
 void MachineServicePoint();
 
 // Asks for a platform-forced end: at the next service point the extender's termination
-// callback runs (if the program registered one), then the process ends with `status`.
-// Safe to call from a signal handler.
+// callback runs (if the program registered one), then the process ends with `status`. A request
+// made while the callback runs is taken when it returns: the callback runs once more (the
+// program has made it the minimal one by then) before the process ends. Safe to call from a
+// signal handler.
 void MachineRequestTermination(int status);
 
 // After a run that ends with status 0, the host path of the current directory is written here.

@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "platform/dpmi.h"
+#include "platform/machine.h"
 #include "platform/ports.h"
 #include "sys/keyboard.h"
 #include "sys/pool.h"
@@ -116,6 +117,7 @@ void ProgramImageRange(uintptr_t* start, uint32_t* length) {
 }
 
 void Shutdown() {
+    MachineTrace("shutdown");
     if (shutdownSteps.abandonWork) shutdownSteps.abandonWork();
     if (shutdownSteps.releaseBackBuffer) shutdownSteps.releaseBackBuffer();
     if (Lifetime.timerStarted) TimerRemove();
@@ -133,6 +135,7 @@ void Shutdown() {
 }
 
 void MinimalRestore() {
+    MachineTrace("minimal restore");
     CpuRegisters regs;
     regs.eax = 0x0003;  // video BIOS: set mode 3, 80x25 colour text
     CpuInterrupt(0x10, regs);

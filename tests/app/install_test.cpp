@@ -537,4 +537,71 @@ TEST_F(InstallTest, AnEndForcedDuringACopyLeavesNoPartFile) {
     EXPECT_FALSE(destination_.Exists("MORV/MVCOPY.$$$"));
 }
 
+// Forced ends at chosen service points of a copy (0: none), counted from its start.
+int endAt = 0;
+int secondEndAt = 0;
+void EndAtServicePoint(bool) {
+    ++servicePoints;
+    if (servicePoints == endAt || servicePoints == secondEndAt)
+        MachineRequestTermination(128 + SIGTERM);
+}
+
+// In a child process, as the installer runs a copy: the shutdown's first step abandons it. When
+// the copy returns, the child writes how many service points it took to `countFile` and ends
+// with 0; a forced end ends it with 128 + SIGTERM.
+void CopyBigInChild(const std::string& countFile) {
+    SetShutdownSteps({nullptr, nullptr, nullptr, AbandonInstall});
+    SetExitRoutine(Shutdown);
+    TerminationHookInstall();
+    MachineStart(MachineMode::kHeadless, MachineBackend{EndAtServicePoint, nullptr, nullptr});
+    servicePoints = 0;
+    CopyFile("C:\\MORV\\", "BIG.DAT");
+    std::ofstream(countFile) << servicePoints;
+    std::_Exit(0);
+}
+
+// Wherever the end comes, the destination holds the new file whole or what was there before
+// (the previous version, or nothing), and no temporary; a second end that comes while the
+// shutdown runs does not cut it short.
+TEST_F(InstallTest, AnEndForcedAtAnyPointOfACopyLeavesTheNewFileWholeOrTheOldOne) {
+    const std::string content = ContentOf("BIG.DAT", 100000);
+    medium_.Write("BIG.DAT", content);
+    const std::string countFile = medium_ / "count.txt";
+    endAt = secondEndAt = 0;
+    EXPECT_EXIT(CopyBigInChild(countFile), ::testing::ExitedWithCode(0), "");
+    int points = 0;
+    std::ifstream(countFile) >> points;
+    ASSERT_GT(points, 10);
+    ASSERT_EQ(destination_.Read("MORV/BIG.DAT"), content);
+
+    struct Case {
+        const char* name;
+        const char* previous;  // null: no previous file
+        bool twice;
+    } cases[] = {
+        {"into an empty place", nullptr, false},
+        {"over a previous version", "the previous version", false},
+        {"over a previous version, ended twice", "the previous version", true},
+    };
+    for (const Case& c : cases) {
+        for (int at = 1; at <= points; ++at) {
+            fs::remove_all(destination_ / "MORV");
+            destination_.MakeDir("MORV");
+            if (c.previous) destination_.Write("MORV/BIG.DAT", c.previous);
+            endAt = at;
+            secondEndAt = c.twice ? at + 1 : 0;
+            EXPECT_EXIT(CopyBigInChild(countFile), ::testing::ExitedWithCode(128 + SIGTERM), "")
+                << c.name << ", at service point " << at;
+            bool present = destination_.Exists("MORV/BIG.DAT");
+            std::string now = destination_.Read("MORV/BIG.DAT");
+            bool old = c.previous ? present && now == c.previous : !present;
+            EXPECT_TRUE(old || now == content)
+                << c.name << ", at service point " << at << ": " << now.size() << " bytes";
+            EXPECT_FALSE(destination_.Exists("MORV/MVCOPY.$$$"))
+                << c.name << ", at service point " << at;
+        }
+    }
+    endAt = secondEndAt = 0;
+}
+
 }  // namespace

@@ -1,12 +1,15 @@
 #include "sys/lifetime.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 #include "sys/keyboard.h"
@@ -108,6 +111,42 @@ TEST_F(LifetimeTest, ForcedEndsRunTheExitRoutineOnceThenOnlyTheMinimum) {
     TerminationCallback();
     TerminationCallback();
     EXPECT_EQ(calls, (std::vector<std::string>{"exit routine", "int10 3"}));
+}
+
+// An exit routine that is asked for a second end while it runs, and then reaches a service
+// point (as the shutdown's own DOS calls do).
+void ShutdownEndedAgain() {
+    calls.push_back("shutdown begins");
+    MachineRequestTermination(128 + SIGINT);
+    DosGetCurrentDrive();
+    calls.push_back("shutdown ends");
+}
+
+std::string callsFile;
+void WriteCalls() {
+    std::ofstream out(callsFile);
+    for (const std::string& call : calls) out << call << '\n';
+}
+
+TEST_F(LifetimeTest, ASecondForcedEndWaitsForTheShutdownThenRunsOnlyTheMinimum) {
+    TempDir dir;
+    callsFile = dir / "calls.txt";
+    EXPECT_EXIT(
+        {
+            std::atexit(WriteCalls);
+            TerminationHookInstall();
+            SetExitRoutine(ShutdownEndedAgain);
+            MachineStart(MachineMode::kHeadless, MachineBackend{});
+            CpuSetVector(0x10, VideoBios);
+            MachineRequestTermination(128 + SIGTERM);
+            MachineServicePoint();
+            std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    std::ifstream in(callsFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"shutdown begins", "shutdown ends", "int10 3"}));
 }
 
 TEST_F(LifetimeTest, TheCriticalErrorHandlerAnswersAndIsRemoved) {
