@@ -9,17 +9,19 @@
 #include "app/wizard_state.h"
 #include "gfx/surface.h"
 #include "gfx/wrap.h"
+#include "platform/machine.h"
 
 char ErrorDialogText[256];
 
 namespace {
 
 // Runs a composed dialog: present, fade the panels in, poll until a button answers, fade the
-// panels out again.
-void RunComposed() {
+// panels out again. `trace` names the dialog in the trace the end-to-end tests wait on.
+void RunComposed(const char* trace) {
     SelectScreen();
     PresentAll();
     FadeInPanels();
+    MachineTrace(trace);
     AcceptFlag = 0;
     DeclineFlag = 0;
     while (!AcceptFlag && !DeclineFlag) PollWidgets();
@@ -58,12 +60,12 @@ void ComposeErrorDialog() {
 bool RunOverwriteDialog() {
     FadeToBackdrop();
     ComposeOverwriteDialog();
-    RunComposed();
+    RunComposed("screen overwrite");
     return AcceptFlag != 0;
 }
 
 void RunErrorDialog() {
     FadeToBackdrop();
     ComposeErrorDialog();
-    RunComposed();
+    RunComposed("screen error");
 }

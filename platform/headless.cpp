@@ -1,5 +1,6 @@
 #include "platform/headless.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/kbc.h"
@@ -9,6 +10,8 @@
 namespace {
 
 std::unique_ptr<ScriptRunner> runner;
+// Ticks of the script that have passed: how much of it the run used.
+uint64_t ticks = 0;
 
 void Key(uint8_t scan, bool extended, bool released) {
     KbcQueueKey(scan, extended, released);
@@ -30,6 +33,7 @@ void Close() {
 
 void Pump(bool tick) {
     if (!tick) return;
+    ++ticks;
     if (runner)
         runner->Tick();
     else
@@ -37,6 +41,9 @@ void Pump(bool tick) {
 }
 
 void Shutdown() {
+    char line[32];
+    std::snprintf(line, sizeof line, "ticks %llu", static_cast<unsigned long long>(ticks));
+    MachineTrace(line);
     runner.reset();
 }
 
