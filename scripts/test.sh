@@ -28,3 +28,5 @@ setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)
 run_tests tsan -E 'e2e[.]window_(install|language)' -- \
   "${no_aslr[@]}" env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run_tests release -- env
+# Every fuzz target for 20 seconds over its committed corpus (docs/fuzzing.md).
+scripts/fuzz.sh 20
