@@ -76,7 +76,11 @@ bool CopyContents(uint32_t source, uint32_t target) {
         ShowProgress();
         remaining -= count;
     }
-    return true;
+    // The source must end where its size said. DOS cannot measure a file of 4 GiB or more (the
+    // size comes back as 0), and a file that grew since it was measured has more: either way
+    // the copy would be cut short.
+    uint8_t beyond;
+    return FileRead(source, &beyond, 1) == 0;
 }
 
 // DOS renames only onto a free name, so the previous file goes first. It may be missing; one

@@ -493,8 +493,15 @@ DosError DosSeekFile(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* 
     int whence = origin == kDosSeekStart     ? SEEK_SET
                  : origin == kDosSeekCurrent ? SEEK_CUR
                                              : SEEK_END;
+    off_t before = lseek(file->fd, 0, SEEK_CUR);
     off_t result = lseek(file->fd, offset, whence);
-    if (result < 0 || result > static_cast<off_t>(UINT32_MAX)) return kDosSeekError;
+    if (result < 0) return kDosSeekError;
+    if (result > static_cast<off_t>(UINT32_MAX)) {
+        // A position DOS cannot report (a host file of 4 GiB or more): the seek fails, and a
+        // failed seek leaves the file where it was.
+        lseek(file->fd, before, SEEK_SET);
+        return kDosSeekError;
+    }
     *position = static_cast<uint32_t>(result);
     return kDosOk;
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -398,6 +399,15 @@ TEST_F(InstallTest, AFileTheMediumCannotGiveIsNotCopied) {
     EXPECT_EQ(CopyList("C:\\MORV\\", patterns), 1u);
     EXPECT_EQ(TreeDifferences(Installed(), Tree{}), "");
     EXPECT_EQ(InstallDone, 0u);
+}
+
+// DOS sizes are 32 bits: a file of 4 GiB cannot be measured (its size comes back as 0). It must
+// fail the copy, not be installed as an empty file. Sparse, so it takes no room.
+TEST_F(InstallTest, AFileTooBigForDosFailsTheCopyInsteadOfArrivingEmpty) {
+    medium_.Write("HUGE.DAT", "");
+    ASSERT_EQ(truncate((medium_ / "HUGE.DAT").c_str(), off_t{1} << 32), 0);
+    EXPECT_EQ(CopyFile("C:\\MORV\\", "HUGE.DAT"), 0u);
+    EXPECT_EQ(TreeDifferences(Installed(), Tree{}), "");
 }
 
 // ---- Configuration files ----

@@ -368,6 +368,22 @@ TEST_F(DosTest, WritingNothingCutsTheFileAtThePosition) {
     EXPECT_EQ(c_.Read(C("DATA.BIN")), "0123");
 }
 
+// A host file of 4 GiB has an end DOS cannot report: the seek fails and the file stays where it
+// was. Sparse, so it takes no room.
+TEST_F(DosTest, ASeekToAPositionDosCannotReportFailsAndDoesNotMove) {
+    c_.Write(C("HUGE.DAT"), "0123456789");
+    ASSERT_EQ(truncate((c_ / C("HUGE.DAT")).c_str(), off_t{1} << 32), 0);
+    uint16_t handle, done;
+    uint32_t position;
+    char byte = 0;
+    ASSERT_EQ(DosOpenFile("HUGE.DAT", kDosOpenRead, &handle), kDosOk);
+    ASSERT_EQ(DosSeekFile(handle, kDosSeekStart, 3, &position), kDosOk);
+    EXPECT_EQ(DosSeekFile(handle, kDosSeekEnd, 0, &position), kDosSeekError);
+    EXPECT_EQ(DosReadFile(handle, &byte, 1, &done), kDosOk);
+    EXPECT_EQ(byte, '3');
+    DosCloseFile(handle);
+}
+
 TEST_F(DosTest, AFullDiskGivesAShortWriteNotAnError) {
     uint16_t handle, done = 0;
     ASSERT_EQ(DosCreateFile("BIG.BIN", 0, &handle), kDosOk);
