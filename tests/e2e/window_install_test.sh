@@ -15,6 +15,17 @@ source "$(dirname "$0")/window_lib.sh"
 mkdir -p "$work/c"
 
 if start --medium "$work/medium" --drive "C=$work/c" --cwd-file "$work/cwd"; then
+  # The window shows what the program drew, scaled by 2 and stretched to 4:3: against the
+  # golden picture scaled the same way. The GPU's linear filter and ImageMagick's differ a
+  # little at edges (measured: RMSE 0.011); a wrong palette, offset or scale is far off (0.18).
+  xdotool mousemove --window "$window" "$(wx 160)" "$(wy 100)"
+  until_true 30 settled || fail "the language screen did not settle"
+  [[ $(identify -format '%wx%h' "$work/b.png") == 640x480 ]] || fail "the window is not 640x480"
+  convert "$(dirname "$0")/golden/language.png" -filter point -resize '640x400!' \
+    -filter triangle -resize '640x480!' "$work/expected.png"
+  rmse=$(compare -metric RMSE "$work/b.png" "$work/expected.png" null: 2>&1 | sed -n 's/.*(\(.*\))/\1/p')
+  awk -v e="$rmse" 'BEGIN { exit !(e != "" && e < 0.03) }' ||
+    fail "the window's picture is not the language screen (RMSE ${rmse:-none})"
   click_at 106 47
   until_true 30 traced "screen drive" && until_true 30 settled || fail "no drive screen"
   click_at 60 170
@@ -43,5 +54,5 @@ if start --medium "$work/medium" --drive "C=$work/c" --cwd-file "$work/cwd"; the
   [[ $(cat "$work/cwd" 2>/dev/null) == "$(cd "$target" 2>/dev/null && pwd -P)" ]] || fail "cwd file"
 fi
 [[ ! -s $work/err ]] || fail "stderr: $(head -c 600 "$work/err")"
-echo "$((8 - failures)) passed, $failures failed"
+echo "$((10 - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]
