@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A whole installation in a real window, driven by real X input: the English flag, OK on the
-# drive, a typed path, Install, the progress, OK on the completion screen. The installed tree
-# equals the medium's files for English, the status is 0 and the run ends in the install
-# directory. Every wait is on a condition, never a guess.
+# drive, a typed path, Install, the progress, OK on the completion screen, with one screenshot
+# of the scaled window checked against its golden picture. The installed tree equals the
+# medium's files for English, the status is 0 and the run ends in the install directory.
+# Every wait is on a condition, never a guess.
 #   window_install_test.sh INSTALLER MAKE_MEDIUM
 set -uo pipefail
 bin=$1
