@@ -220,6 +220,7 @@ bool RunInstall() {
     // Written before the copy, so that they are there even when a later file fails.
     if (!WritePathFile(InstallPath) || !WriteLanguageFile(InstallPath)) return false;
     if (!CopyList(InstallPath, CommonFiles) || !CopyList(InstallPath, languageFiles)) return false;
+    MachineTrace("copy done");
 
     WaitTicks(kFinalPauseTicks);
     return true;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "platform/cpu.h"
@@ -134,7 +135,15 @@ void MachineSetCwdFile(const std::string& path) {
 void MachineTrace(const char* event) {
     static const char* path = std::getenv("MORVANTE_TRACE");
     if (path == nullptr || *path == '\0') return;
+    // With MORVANTE_TRACE_CLOCK set, each line starts with the monotonic clock in seconds: the
+    // copying benchmark times the copy between two lines in a window, where screens take real time.
+    static const bool withClock = std::getenv("MORVANTE_TRACE_CLOCK") != nullptr;
     if (FILE* file = std::fopen(path, "a")) {
+        if (withClock) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(file, "%lld.%09ld ", static_cast<long long>(now.tv_sec), now.tv_nsec);
+        }
         std::fprintf(file, "%s\n", event);
         std::fclose(file);
     }
