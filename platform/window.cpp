@@ -39,6 +39,7 @@ struct Window {
     Clock::time_point scriptStart{};
     uint64_t scriptTicks = 0;
     uint32_t wakeEvent = 0;
+    bool presentedOnce = false;
 };
 
 Window win;
@@ -210,6 +211,11 @@ void Present(bool force) {
     SDL_RenderClear(win.renderer);
     SDL_RenderCopy(win.renderer, scaled, nullptr, nullptr);
     SDL_RenderPresent(win.renderer);
+    if (!win.presentedOnce) {
+        // What the start-up benchmark measures to.
+        win.presentedOnce = true;
+        MachineTrace("first frame");
+    }
 }
 
 void ToggleFullscreen() {
@@ -281,9 +287,15 @@ void Pump(bool) {
 }
 
 void WaitForInput() {
-    Clock::time_point due = win.lastPresent + kFrame;
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
-    int timeout = static_cast<int>(std::clamp<int64_t>(wait.count(), 1, 17));
+    Clock::time_point due = win.lastPresent + kFrame, now = Clock::now();
+    // A frame already due was looked at by the pump just before: nothing new to show. Only
+    // input or a tick (which may step a fade) can change the picture now, and both end the wait.
+    // Waking every millisecond instead cost 8 % of a core on a screen doing nothing.
+    int timeout = 17;
+    if (due > now) {
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+        timeout = static_cast<int>(std::clamp<int64_t>(wait, 1, 17));
+    }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout)) Handle(event);
 }
@@ -333,6 +345,10 @@ bool WindowPrepare(KeyboardLayout* hostLayout, std::string* error) {
     }
     *hostLayout = LayoutFromKeymap();
     return true;
+}
+
+void WindowPresentNow() {
+    Present(true);
 }
 
 MachineBackend WindowBackend(const WindowOptions& options, Script script, bool scripted) {

@@ -20,3 +20,7 @@ bool WindowPrepare(KeyboardLayout* hostLayout, std::string* error);
 
 // The backend of a windowed run; a script, when given, is played in real time.
 MachineBackend WindowBackend(const WindowOptions& options, Script script, bool scripted);
+
+// Shows the screen at once, whether a frame is due and whether anything changed or not: the
+// whole work of one present, for the present benchmark.
+void WindowPresentNow();
