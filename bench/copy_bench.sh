@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Copying speed: a headless install of a generated medium against `cp -r` of the same files,
-# measured in the same run, median of several runs each.
-#   bench/copy_bench.sh [SIZE_MIB (500)] [RUNS (5)]
-# Prints both medians and their ratio; the goal is an install at most 1.3 times as long.
+# Copying speed: an install of a generated medium against `cp -r` of the same files, measured
+# in the same run, median of several runs each.
+#   bench/copy_bench.sh [SIZE_MIB (2400)] [RUNS (5)] [--window]
+# SIZE_MIB is the medium's size; an English install copies about a fifth of it (the other four
+# languages stay on the medium), so the default copies about 500 MB.
+# Prints, for each way of running:
+#   whole run   the headless process from start to end, screens and fades included, then sync,
+#               against `cp -r` then sync (both write the same bytes to the disk);
+#   copy        the copy alone, from the install screen to the last file in place (trace lines
+#               with the monotonic clock), headless and, with --window, in a real window under
+#               Xvfb, against `cp -r` without sync; and a plain copy through one 32 KiB buffer
+#               (bench/rw_copy.cpp, the floor for copying as the install does) against the same.
+# The goal is an install at most 1.3 times as long as `cp -r`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-size=${1:-500}
+size=${1:-2400}
 runs=${2:-5}
+window=${3:-}
 scripts/build.sh release >/dev/null
-bin=build/release/launcher/morvante-install
+bin=$PWD/build/release/launcher/morvante-install
 work=$(mktemp -d "${TMPDIR:-/tmp}/morv-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -19,28 +29,67 @@ build/release/tools/morv_make_medium --out "$work/medium" --size "$size" >/dev/n
 mkdir -p "$work/reference"
 tar -C "$work/medium" -cf - -T "$work/list" | tar -C "$work/reference" -xf -
 bytes=$(cd "$work/reference" && find . -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
+files=$(wc -l <"$work/list")
 printf 'wait 95\nclick 106 47\nwait 80\nclick 60 170\nwait 80\nclick 65 170\nwait 150\nclick 160 170\nwait 80\n' >"$work/install.script"
 
 now() { date +%s.%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+# Seconds between the trace lines "screen install" and "copy done".
+copy_seconds() {
+  awk '$2 == "screen" && $3 == "install" {s = $1} $2 == "copy" && $3 == "done" {e = $1}
+       END {if (s == "" || e == "") exit 1; print e - s}' "$1"
+}
+fresh() { rm -rf "$work/cp-out" "$work/rw-out" "$work/c"; mkdir -p "$work/c"; sync; }
+install() {  # install TRACE headless|window: one install into a fresh drive C:
+  local trace=$1 prefix=() options=()
+  : >"$trace"
+  if [[ $2 == headless ]]; then
+    options=(--headless)
+  else
+    prefix=(xvfb-run -a -s '-screen 0 1024x768x24 -noreset')
+  fi
+  MORVANTE_TRACE=$trace MORVANTE_TRACE_CLOCK=1 "${prefix[@]}" "$bin" "${options[@]}" \
+    --medium "$work/medium" --drive "C=$work/c" --script "$work/install.script" >/dev/null
+}
 
-: >"$work/cp.times"
-: >"$work/install.times"
 for i in $(seq 1 "$runs"); do
-  rm -rf "$work/cp-out" "$work/c"
-  sync
+  fresh
   start=$(now); cp -r "$work/reference" "$work/cp-out"; sync; end=$(now)
+  awk "BEGIN {print $end - $start}" >>"$work/cp-sync.times"
+  fresh
+  start=$(now); install "$work/trace" headless; sync; end=$(now)
+  awk "BEGIN {print $end - $start}" >>"$work/run.times"
+  copy_seconds "$work/trace" >>"$work/copy.times"
+  fresh
+  start=$(now); cp -r "$work/reference" "$work/cp-out"; end=$(now)
   awk "BEGIN {print $end - $start}" >>"$work/cp.times"
-  mkdir -p "$work/c"
-  sync
-  start=$(now)
-  "$bin" --headless --medium "$work/medium" --drive "C=$work/c" --script "$work/install.script"
-  sync; end=$(now)
-  awk "BEGIN {print $end - $start}" >>"$work/install.times"
+  fresh
+  start=$(now); build/release/bench/rw_copy "$work/list" "$work/reference" "$work/rw-out"; end=$(now)
+  awk "BEGIN {print $end - $start}" >>"$work/rw.times"
+  if [[ $window == --window ]]; then
+    fresh
+    install "$work/wtrace" window
+    copy_seconds "$work/wtrace" >>"$work/wcopy.times"
+  fi
 done
-cp_median=$(median <"$work/cp.times")
-install_median=$(median <"$work/install.times")
-printf 'files copied: %s bytes (%s MiB medium), %s runs each\n' "$bytes" "$size" "$runs"
-printf 'cp -r:   median %.3f s\n' "$cp_median"
-printf 'install: median %.3f s (the screens and their fades included)\n' "$install_median"
-printf 'ratio install / cp -r: %.2f (goal: at most 1.30)\n' "$(awk "BEGIN {print $install_median / $cp_median}")"
+
+ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
+cp_sync=$(median <"$work/cp-sync.times")
+cp_plain=$(median <"$work/cp.times")
+run=$(median <"$work/run.times")
+copy=$(median <"$work/copy.times")
+rw=$(median <"$work/rw.times")
+printf 'medium %s MiB; an English install copies %s files, %s bytes; %s runs each, medians\n' \
+  "$size" "$files" "$bytes" "$runs"
+printf 'whole run, headless, then sync: %.3f s   cp -r then sync: %.3f s   ratio %s\n' \
+  "$run" "$cp_sync" "$(ratio "$run" "$cp_sync")"
+printf 'copy alone, headless:           %.3f s   cp -r:           %.3f s   ratio %s\n' \
+  "$copy" "$cp_plain" "$(ratio "$copy" "$cp_plain")"
+printf 'plain 32 KiB read/write copy:   %.3f s   cp -r:           %.3f s   ratio %s\n' \
+  "$rw" "$cp_plain" "$(ratio "$rw" "$cp_plain")"
+if [[ $window == --window ]]; then
+  wcopy=$(median <"$work/wcopy.times")
+  printf 'copy alone, window (Xvfb):      %.3f s   cp -r:           %.3f s   ratio %s\n' \
+    "$wcopy" "$cp_plain" "$(ratio "$wcopy" "$cp_plain")"
+fi
+echo 'goal: each ratio at most 1.30'
