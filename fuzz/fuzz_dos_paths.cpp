@@ -1,6 +1,7 @@
 // DOS names, wildcards and paths against a small drive tree built once at start: names of every
 // case, a file and a directory, names the host has that DOS cannot see, and links that lead
-// inside the drive, out of it, to the host's root and round in a loop.
+// inside the drive, out of it (one to a directory whose name starts with the drive's), to the
+// host's root and round in a loop.
 //
 // Input: a flags byte (what the path's last element may be, the current drive, a current
 // directory to start from), then the path (up to a 0 byte), then a second name (to the end).
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,7 +54,8 @@ void BuildTree() {
     Sandbox = pattern;
     DriveC = Sandbox + "/c";
     DriveD = Sandbox + "/d";
-    for (const char* dir : {"/c/SUB/DEEP", "/c/Mixed", "/c/sub2", "/d/GAME", "/outside/SECRET"})
+    for (const char* dir :
+         {"/c/SUB/DEEP", "/c/Mixed", "/c/sub2", "/d/GAME", "/outside/SECRET", "/cx/NEAR"})
         fs::create_directories(Sandbox + dir);
     Write(Sandbox + "/outside/SECRET/KEY.TXT", "outside");
     Write(DriveC + "/README.TXT", "upper");
@@ -64,6 +67,7 @@ void BuildTree() {
     Write(DriveC + "/two.dots.txt", "invisible");
     Write(DriveD + "/GAME/DATA.BIN", "data");
     Link("SUB", DriveC + "/LINKIN");
+    Link(".", DriveC + "/TOP");
     Link("SUB/DEEP/A", DriveC + "/FILELINK");
     Link("../outside", DriveC + "/LINKOUT");
     Link("../outside/SECRET/KEY.TXT", DriveC + "/KEYLINK");
@@ -71,7 +75,8 @@ void BuildTree() {
     Link("../..", DriveC + "/SUB/UPUP");
     Link("/", DriveC + "/ROOT");
     Link("LOOP", DriveC + "/LOOP");
-    Link("../d", DriveC + "/OTHER");  // another drive's directory is outside this one
+    Link("../d", DriveC + "/OTHER");    // another drive's directory is outside this one
+    Link("../cx", DriveC + "/PREFIX");  // outside, though its path starts with the root's
     Link("NOWHERE", DriveC + "/DANGLING");
 }
 
@@ -168,11 +173,41 @@ void CheckListing(uint8_t drive, const std::string& hostDir) {
     }
 }
 
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// The depth below the root each element of an accepted path reaches: ".." stops at the root
+// with an error, so an accepted path never climbs above it, and the names left are those that
+// were not climbed back out of.
+void CheckDepth(std::string_view text, const DosDrive& drive, const DosPath& path) {
+    if (text.size() >= 2 && text[1] == ':') text.remove_prefix(2);
+    size_t depth = drive.currentDirectory.size();
+    if (!text.empty() && IsSeparator(text[0])) {
+        depth = 0;
+        text.remove_prefix(1);
+    }
+    while (!text.empty()) {
+        size_t end = 0;
+        while (end < text.size() && !IsSeparator(text[end])) ++end;
+        std::string_view element = text.substr(0, end);
+        if (element == "..") {
+            FUZZ_CHECK(depth > 0);
+            --depth;
+        } else if (!element.empty() && element != ".") {
+            ++depth;
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    FUZZ_CHECK(path.names.size() == depth);
+}
+
 void CheckPath(const char* text, LastName last) {
     DosPath path;
     if (DosParsePath(text, last, &path) != kDosOk) return;
     const DosDrive* drive = DosDriveAt(path.drive);
     FUZZ_CHECK(drive != nullptr && drive->mapped);
+    CheckDepth(text, *drive, path);
     FUZZ_CHECK(last == LastName::kOptional || !path.names.empty());
     for (size_t i = 0; i < path.names.size(); ++i) {
         bool mayBePattern = last == LastName::kPattern && i + 1 == path.names.size();

@@ -2,10 +2,11 @@
 // tests set it up: typed keys go through the keyboard controller and the keyboard service into
 // the queue the field takes them from.
 //
-// Input: a flags byte (path mode, keyboard layout, whether steps redraw through PollTextField),
-// minLen, maxLen, the starting text (up to a 0 byte, at most 255 bytes), then one byte per key:
-// 0 lets 11 ticks pass, any other byte types the character of that code when the layout has a
-// key for it, else presses and releases that scan code (E0-prefixed when bit 7 is set).
+// Input: a flags byte (bit 0 path mode, bits 1-3 keyboard layout, bit 4 steps through
+// PollTextField rather than EditTextField, bit 5 a sunken box), minLen, maxLen, the starting
+// text (up to a 0 byte, at most 255 bytes), then one byte per key: 0 lets 11 ticks pass, any
+// other byte types the character of that code when the layout has a key for it, else presses
+// and releases that scan code (E0-prefixed when bit 7 is set).
 //
 // Checked against a model written from the field's rules: after every step the text, curLen,
 // the submitted flag, whether a redraw was asked for and what it shows. IsValidPath agrees with
@@ -30,6 +31,7 @@ namespace {
 // The directory screen's field.
 constexpr uint32_t kX = 160, kY = 100, kWidth = 280, kHeight = 16;
 constexpr uint8_t kTint = kTintWhite;
+constexpr uint8_t kSunken = 1;
 
 constexpr uint32_t kBackspace = 8;
 constexpr uint32_t kEnter = 13;
@@ -111,6 +113,7 @@ bool ModelKey(Model& model, uint32_t key, bool* submitted) {
 struct Field {
     char text[kFieldTextBytes];
     bool viaPoll;
+    uint8_t style;
 };
 
 void Step(Field& field, Model& model) {
@@ -123,7 +126,7 @@ void Step(Field& field, Model& model) {
     bool redrawn;
     if (field.viaPoll) {
         uint8_t caretBefore = FieldState.caretOn;
-        submitted = PollTextField(kX, kY, kWidth, kHeight, field.text, kTint, kFieldRaised,
+        submitted = PollTextField(kX, kY, kWidth, kHeight, field.text, kTint, field.style,
                                   model.minLen, model.maxLen, model.pathMode) == 1;
         redrawn = FieldState.caretOn != caretBefore;
     } else {
@@ -211,9 +214,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t flags = input.Byte();
     Model model;
     model.pathMode = (flags & 1) != 0;
-    KeyboardLayout layout = kLayouts[(flags >> 1) % std::size(kLayouts)];
+    KeyboardLayout layout = kLayouts[((flags >> 1) & 7) % std::size(kLayouts)];
     Field field{};
     field.viaPoll = (flags & 0x10) != 0;
+    field.style = (flags & 0x20) ? kSunken : kFieldRaised;
     model.minLen = input.Byte();
     model.maxLen = MaxLenFrom(input.Byte());
     std::string_view start = input.Text(kFieldTextBytes - 1);
@@ -227,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BackBuffer = backBuffer.get();
     DrawTarget = BackBuffer;
 
-    OpenTextField(kX, kY, kWidth, kHeight, field.text, kTint, kFieldRaised, model.minLen,
+    OpenTextField(kX, kY, kWidth, kHeight, field.text, kTint, field.style, model.minLen,
                   model.maxLen);
     FUZZ_CHECK(FieldState.curLen == model.text.size());
     const KeyLayout& keys = KeyboardLayoutFor(layout);
