@@ -10,6 +10,7 @@
 # Needs xvfb-run, xdotool and ImageMagick (scripts/deps.sh installs them). Builds into
 # $MORV_BENCH_BUILD (default build/release). The goal is below 2 % of one core.
 set -euo pipefail
+unset MORVANTE_TRACE_CLOCK  # trace lines are matched whole
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 runs=${2:-5}

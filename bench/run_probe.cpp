@@ -6,7 +6,7 @@
 // command to end by itself. Prints one line of "key=value" fields: the seconds from just before
 // the command was started to each LINE (line1, line2, ...), to its end (end, when it ended by
 // itself), its exit status and its max RSS in KiB. Exit status 1 when a LINE never came (the
-// command ended first, or the time-out passed).
+// command ended first, or the time-out passed). The command's own output goes to stderr.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     Clock::time_point start = Clock::now();
     pid_t child = fork();
     if (child == 0) {
+        dup2(STDERR_FILENO, STDOUT_FILENO);  // the report is the only thing on stdout
         execvp(options.command[0], options.command.data());
         std::fprintf(stderr, "morv_bench_probe: cannot run %s: %s\n", options.command[0],
                      std::strerror(errno));
