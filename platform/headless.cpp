@@ -31,8 +31,8 @@ void Close() {
     MachineRequestTermination(kMachineClosedStatus);
 }
 
-void Pump(bool tick) {
-    if (!tick) return;
+void Pump(bool idle) {
+    if (!idle) return;
     ++ticks;
     if (runner)
         runner->Tick();

@@ -81,7 +81,7 @@ void HandleTermination() {
 void Service(bool idle) {
     if (!inServicePoint) {
         inServicePoint = true;
-        if (backend.pump) backend.pump(idle && mode == MachineMode::kHeadless);
+        if (backend.pump) backend.pump(idle);
         KbcService();
         MouseService();
         if (idle && mode == MachineMode::kHeadless) PitVirtualTick();
@@ -109,8 +109,10 @@ MachineMode MachineCurrentMode() {
     return mode;
 }
 
+// Both kinds of waiting end only on a tick or on input, and in a window the timer thread's tick
+// wakes the wait: neither spins.
 void MachineIdle() {
-    Service(true);
+    MachineWaitForInput();
 }
 
 void MachineWaitForInput() {

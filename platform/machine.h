@@ -3,9 +3,9 @@
 //
 // Service points (the only places where host input, interrupts from the main flow's devices,
 // window refreshes and termination requests are handled):
-//   MachineIdle          in work loops (waiting on ticks or a fade): never sleeps for long
-//   MachineWaitForInput  in loops that wait for the user: may sleep until input or a tick
-//   MachineServicePoint  inside every DOS call: pumps and refreshes, never sleeps
+//   MachineIdle          in loops waiting on ticks or a fade: sleeps until a tick or input
+//   MachineWaitForInput  in loops that wait for the user: sleeps until input or a tick
+//   MachineServicePoint  inside every DOS call (work): pumps and refreshes, never sleeps
 // In a headless run time is virtual: each MachineIdle or MachineWaitForInput is one timer tick.
 #pragma once
 
@@ -19,8 +19,9 @@ constexpr int kMachineClosedStatus = 1;
 
 // The host side of the machine: the window, or the script of a headless run.
 struct MachineBackend {
-    // Called at every service point; `tick` is true at idle points (one virtual tick).
-    void (*pump)(bool tick);
+    // Called at every service point; `idle` is true where the program waits (an idle point: one
+    // virtual tick in a headless run) and false inside a DOS call (work).
+    void (*pump)(bool idle);
     // Blocks until input arrives, a tick happens or a frame is due (window only).
     void (*waitForInput)();
     // Called once when the process ends.

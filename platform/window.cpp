@@ -23,6 +23,8 @@ constexpr int kWidth = 320, kHeight = 200;
 constexpr int kAspectHeight = 240;  // 320 x 200 shown at 4:3
 constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr auto kTick = std::chrono::microseconds(16667);
+constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+constexpr int kWorkShare = 10;  // a work loop spends at most 1/kWorkShare of its time presenting
 
 struct Window {
     WindowOptions options;
@@ -35,6 +37,9 @@ struct Window {
     uint32_t shownDac = 0;
     bool dirty = true;
     Clock::time_point lastPresent{};
+    Clock::time_point lastPump{};
+    Clock::duration presentCost{};
+    bool working = false;  // pumped from inside a DOS call, not from a loop that waits
     std::unique_ptr<ScriptRunner> script;
     Clock::time_point scriptStart{};
     uint64_t scriptTicks = 0;
@@ -174,10 +179,20 @@ SDL_Texture* ScaledTarget() {
     return win.scaled;
 }
 
+// How long to leave between two presents. A loop that waits (for input, ticks or a fade) has
+// nothing better to do with the main flow: every frame. A work loop (the copy) gives presenting at
+// most a tenth of its time: where a present is expensive (software rendering, measured 5 ms under
+// Xvfb) the picture then moves at a lower rate instead of the copy slowing by a third; where it is
+// cheap (a GPU) this is every frame too.
+Clock::duration FrameInterval() {
+    if (!win.working) return kFrame;
+    return std::max<Clock::duration>(kFrame, win.presentCost * (kWorkShare - 1));
+}
+
 void Present(bool force) {
     if (!win.window || VgaMode() != kVgaModeGraphics) return;
     Clock::time_point now = Clock::now();
-    if (!force && now - win.lastPresent < kFrame) return;
+    if (!force && now - win.lastPresent < FrameInterval()) return;
     std::array<uint8_t, 64000> pixels;
     uint8_t dac[768];
     uint32_t generation = VgaDacGeneration();
@@ -211,6 +226,8 @@ void Present(bool force) {
     SDL_RenderClear(win.renderer);
     SDL_RenderCopy(win.renderer, scaled, nullptr, nullptr);
     SDL_RenderPresent(win.renderer);
+    // A running average, so that one slow frame (the first, a resize) does not set the pace.
+    win.presentCost = (3 * win.presentCost + (Clock::now() - now)) / 4;
     if (!win.presentedOnce) {
         // What the start-up benchmark measures to.
         win.presentedOnce = true;
@@ -279,10 +296,18 @@ void RunScript() {
     }
 }
 
-void Pump(bool) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event);
-    RunScript();
+void Pump(bool idle) {
+    // Every DOS call is a service point, and a copy makes tens of thousands: looking at the X
+    // connection for each cost a system call apiece. A millisecond is far below what a person
+    // or the 60 Hz picture can tell.
+    Clock::time_point now = Clock::now();
+    if (now - win.lastPump >= kPumpInterval) {
+        win.lastPump = now;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Handle(event);
+        RunScript();
+    }
+    win.working = !idle;
     Present(false);
 }
 
