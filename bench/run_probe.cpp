@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
             report += " line" + std::to_string(i + 1) + "=" +
                       std::to_string(Seconds(Clock::now() - start));
         else
-            missing = options.lines[i];
+            missing = "\"" + options.lines[i] + "\"";
     }
     if (options.lines.empty()) {
         std::string line;
@@ -185,8 +185,9 @@ int main(int argc, char** argv) {
     rmdir(dir);
 
     int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("%s status=%d maxrss_kib=%ld\n", report.c_str() + (report.empty() ? 0 : 1),
-                exitStatus, usage.ru_maxrss);
+    report +=
+        " status=" + std::to_string(exitStatus) + " maxrss_kib=" + std::to_string(usage.ru_maxrss);
+    std::printf("%s\n", report.c_str() + 1);
     if (!missing.empty()) {
         std::fprintf(stderr, "morv_bench_probe: %s never came (%s)\n", missing.c_str(),
                      event == Event::kEnded ? "the command ended first" : "time-out");
