@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 #include "platform/cpu.h"
 #include "platform/dos.h"
@@ -78,7 +79,13 @@ void HandleTermination() {
     MachineExit(status);
 }
 
+// Set when the process is ending: through MachineExit, or from outside the program (below).
+bool ending = false;
+// Set when the host is gone from under the program: nothing may be asked of it any more.
+bool hostGone = false;
+
 void Service(bool idle) {
+    if (hostGone) return;
     if (!inServicePoint) {
         inServicePoint = true;
         if (backend.pump) backend.pump(idle);
@@ -90,6 +97,28 @@ void Service(bool idle) {
     HandleTermination();
 }
 
+// A library may end the process on its own with exit(): Xlib does when the X server goes away
+// or the window is destroyed under the program. That is the platform ending the program, so the
+// program's termination callback runs as for any forced end (the shutdown removes a part-copied
+// file), but with the host left alone: asking anything of it could end the process again, inside
+// exit. Then the timer thread is stopped; exit could not destroy it running.
+void EndedFromOutside() {
+    if (ending) return;
+    ending = true;
+    hostGone = true;
+    VgaSetDisplayHooks({nullptr, nullptr});
+    // The timer thread may be waiting for the very context that is ending: it cannot be joined.
+    if (CpuInterruptsDisabledHere()) _exit(kMachineClosedStatus);
+    if (!terminating) {
+        terminating = true;
+        // The library may hold locks of its own as it calls exit (Xlib holds its display's when
+        // the connection breaks). The callback takes the machine's: it runs on a thread of its
+        // own, which holds nothing, as the extender ran it on a stack of its own.
+        std::thread(RunTerminationCallback).join();
+    }
+    PitStop();
+}
+
 }  // namespace
 
 void MachineStart(MachineMode startMode, const MachineBackend& startBackend) {
@@ -99,6 +128,8 @@ void MachineStart(MachineMode startMode, const MachineBackend& startBackend) {
     CpuSetVector(0x09, BiosKeyboardInterrupt);
     VgaInstall();
     InstallSignalHandlers();
+    static bool exitHooked = false;
+    if (!exitHooked) exitHooked = std::atexit(EndedFromOutside) == 0;
     if (mode == MachineMode::kHeadless)
         PitStartVirtual();
     else
@@ -152,6 +183,7 @@ void MachineTrace(const char* event) {
 }
 
 void MachineExit(int status) {
+    ending = true;
     std::fflush(stdout);
     if (CpuInterruptsDisabledHere()) {
         // Ending from inside a handler: the timer thread may be waiting for this very context,

@@ -10,7 +10,9 @@
 #   c. SIGTERM during the copy, into an empty place and over a previous installation;
 #   d. SIGTERM twice during the copy;
 #   e. the window closed during the copy: a real window under Xvfb, sent WM_DELETE_WINDOW as a
-#      window manager would send it when its close button is clicked.
+#      window manager would send it when its close button is clicked;
+#   f. the window destroyed, and the connection to the X server cut, during the copy: Xlib ends
+#      the process itself, and the shutdown must still run.
 # A run is caught in its copy without guessing: it is single-stepped (stopped, looked at, let go
 # on) until the moment wanted, a copy's temporary on the disk or a given file being copied, and
 # the fault is made while it stands stopped there.
@@ -111,10 +113,13 @@ past_copy() {
 # Stops the run at a moment where PREDICATE holds and leaves it stopped there. The run goes
 # freely until the predicate is seen to hold, then it is single-stepped: stopped, looked at, let
 # go on, with nothing but shell built-ins between two steps, so that it moves on only a little
-# each time. 1 when the run got past its copy first.
+# each time. 1 when the run got past its copy first, or did not get to it within two minutes.
 catch() {  # catch PREDICATE
-  local lines
-  until "$1"; do past_copy && return 1; done
+  local lines deadline=$((SECONDS + 120))
+  until "$1"; do
+    past_copy && return 1
+    ((SECONDS < deadline)) || { echo "  not caught; traced: $(tr '\n' , <"$trace")"; return 1; }
+  done
   while kill -STOP "$pid" 2>/dev/null; do
     read_state
     until [[ $state == [TtZX] || -z $state ]]; do read_state; done
@@ -344,6 +349,26 @@ if check catch copying; then
 else
   fail "window: no copy was caught"; finish window
 fi
+
+# f. The host taken away during the copy: xdotool's windowclose destroys the window, its
+# windowkill cuts the program's connection to the X server. Xlib reports the error and ends the
+# process with status 1 by itself.
+for how in windowclose windowkill; do
+  start "$how" "$work/medium" window "${forever[@]}"
+  if check catch copying; then
+    window=$(xdotool search --name '^Morvante Install Utility$' 2>/dev/null | head -1)
+    [[ -n $window ]] && xdotool "$how" "$window" || fail "$how: no window to take away"
+    kill -CONT "$pid"
+    finish "$how"
+    check expect_forced_end "$how" 1
+    ! grep -q -e Sanitizer -e 'runtime error' -e 'terminate called' "$work/$how.err" ||
+      fail "$how: $(grep -m1 -e Sanitizer -e 'runtime error' -e 'terminate called' "$work/$how.err")"
+    check expect_whole "$how"
+    check expect_cut_short "$how"
+  else
+    fail "$how: no copy was caught"; finish "$how"
+  fi
+done
 
 echo "$((checks - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

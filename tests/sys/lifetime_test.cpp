@@ -113,40 +113,74 @@ TEST_F(LifetimeTest, ForcedEndsRunTheExitRoutineOnceThenOnlyTheMinimum) {
     EXPECT_EQ(calls, (std::vector<std::string>{"exit routine", "int10 3"}));
 }
 
+// What the exit routines of the forced-end tests did, noted as it happens (they end in a child
+// process that exits).
+std::string notesFile;
+void Note(const std::string& what) {
+    std::ofstream(notesFile, std::ios::app) << what << '\n';
+}
+std::vector<std::string> Notes() {
+    std::ifstream in(notesFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+void NotingVideoBios(CpuRegisters& regs) {
+    Note("int10 " + std::to_string(regs.eax));
+}
+
 // An exit routine that is asked for a second end while it runs, and then reaches a service
 // point (as the shutdown's own DOS calls do).
 void ShutdownEndedAgain() {
-    calls.push_back("shutdown begins");
+    Note("shutdown begins");
     MachineRequestTermination(128 + SIGINT);
     DosGetCurrentDrive();
-    calls.push_back("shutdown ends");
-}
-
-std::string callsFile;
-void WriteCalls() {
-    std::ofstream out(callsFile);
-    for (const std::string& call : calls) out << call << '\n';
+    Note("shutdown ends");
 }
 
 TEST_F(LifetimeTest, ASecondForcedEndWaitsForTheShutdownThenRunsOnlyTheMinimum) {
     TempDir dir;
-    callsFile = dir / "calls.txt";
+    notesFile = dir / "notes.txt";
     EXPECT_EXIT(
         {
-            std::atexit(WriteCalls);
             TerminationHookInstall();
             SetExitRoutine(ShutdownEndedAgain);
             MachineStart(MachineMode::kHeadless, MachineBackend{});
-            CpuSetVector(0x10, VideoBios);
+            CpuSetVector(0x10, NotingVideoBios);
             MachineRequestTermination(128 + SIGTERM);
             MachineServicePoint();
             std::_Exit(99);
         },
         ::testing::ExitedWithCode(128 + SIGTERM), "");
-    std::ifstream in(callsFile);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"shutdown begins", "shutdown ends", "int10 3"}));
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"shutdown begins", "shutdown ends", "int10 3"}));
+}
+
+// The host asked while the shutdown runs, and a shutdown that makes a DOS call.
+bool shuttingDown = false;
+void NotingPump(bool) {
+    if (shuttingDown) Note("host asked");
+}
+void NotingShutdown() {
+    shuttingDown = true;
+    Note("shutdown begins");
+    DosGetCurrentDrive();
+    Note("shutdown ends");
+}
+
+// Xlib ends the process with exit() when the X server goes away: the shutdown runs as for any
+// forced end, without asking the host for anything (that could end the process again, in exit).
+TEST_F(LifetimeTest, AnExitFromOutsideTheProgramRunsTheShutdownWithoutTheHost) {
+    TempDir dir;
+    notesFile = dir / "notes.txt";
+    EXPECT_EXIT(
+        {
+            TerminationHookInstall();
+            SetExitRoutine(NotingShutdown);
+            MachineStart(MachineMode::kHeadless, MachineBackend{NotingPump, nullptr, nullptr});
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"shutdown begins", "shutdown ends"}));
 }
 
 TEST_F(LifetimeTest, TheCriticalErrorHandlerAnswersAndIsRemoved) {
