@@ -1,5 +1,6 @@
 #include "launcher/options.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 #include "app/app_main.h"
+#include "app/install_set.h"
 #include "platform/dos.h"
 #include "platform/dpmi.h"
 #include "platform/headless.h"
@@ -51,7 +53,7 @@ const char kUsage[] =
     "  --version           show the version and exit\n"
     "\n"
     "Exit status: 0 installation complete; 1 aborted or not installed; 2 bad options or\n"
-    "script; 128+N ended by signal N.\n";
+    "script, or a medium without the game's files; 128+N ended by signal N.\n";
 
 bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t* value) {
     if (text.empty() || text.size() > 20) return false;
@@ -152,6 +154,20 @@ bool MakeDirectories(const std::string& dir, std::string* error) {
         return false;
     }
     return true;
+}
+
+// Whether `dir` holds any of the files the game installs from its medium's top directory, named
+// as DOS names them (any case). A directory that holds none is not the medium: the install would
+// "complete" having copied nothing, and the default medium is whatever directory the user is in.
+bool HoldsGameFiles(const std::string& dir) {
+    std::error_code code;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, code)) {
+        std::string name = entry.path().filename().string();
+        for (NameList list = CommonFiles; *list != nullptr; ++list)
+            if (std::strpbrk(*list, "\\*?") == nullptr && strcasecmp(name.c_str(), *list) == 0)
+                return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -302,6 +318,12 @@ int Launch(const LaunchOptions& options, std::string* error) {
     std::string mediumDir = options.medium.empty() ? "." : options.medium;
     if (!DosMapDrive(medium, mediumDir, DriveKind::kCdRom)) {
         *error = "medium " + mediumDir + " is not a directory";
+        return 2;
+    }
+    if (!HoldsGameFiles(mediumDir)) {
+        *error = "medium " + mediumDir +
+                 " holds none of the game's files (SETUP.EXE, MV.EXE, ...): give the CD's "
+                 "directory with --medium";
         return 2;
     }
     DosSelectDrive(static_cast<uint8_t>(medium - 'A'));

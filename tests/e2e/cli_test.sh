@@ -31,7 +31,9 @@ check() {  # check NAME STATUS STDOUT-PATTERN STDERR-PATTERN -- COMMAND...
   fi
 }
 
-mkdir -p "$work/medium" "$work/c"
+# The least a directory needs to be taken for the medium: one of the game's files, in any case.
+mkdir -p "$work/medium" "$work/c" "$work/not-a-medium"
+touch "$work/medium/setup.exe" "$work/not-a-medium/SETUP.TXT"
 printf 'wait 5\njump 3\n' >"$work/bad.script"
 printf 'wait 200\n' >"$work/wait.script"
 printf 'wait 95\nclick 160 170\nwait 60\n' >"$work/abort.script"
@@ -45,6 +47,8 @@ check bad-script 2 - 'bad.script:2: unknown command .jump.' -- \
 check missing-script 2 - 'cannot read the script' -- \
   "$bin" --headless --medium "$work/medium" --script "$work/none.script"
 check missing-medium 2 - 'is not a directory' -- "$bin" --headless --medium "$work/none"
+check not-a-medium 2 - "not-a-medium holds none of the game's files" -- \
+  "$bin" --headless --medium "$work/not-a-medium" --drive "C=$work/c"
 check missing-drive 2 - 'drive C: .* is not a directory' -- \
   "$bin" --headless --medium "$work/medium" --drive "C=$work/none"
 check medium-on-fixed-letter 2 - 'a fixed drive has that letter' -- \
@@ -62,5 +66,5 @@ cmp -s "$work/out" "$work/wanted" || { echo "FAIL no-mouse: not the message and 
 check abort 1 '^Installation Aborted!$' - -- \
   "$bin" --headless --medium "$work/medium" --drive "C=$work/c" --script "$work/abort.script"
 
-echo "$((15 - failures)) passed, $failures failed"
+echo "$((16 - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

@@ -12,6 +12,7 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # see window_test.sh
 source "$(dirname "$0")/window_lib.sh"
 mkdir -p "$work/c" "$work/medium"
+touch "$work/medium/SETUP.EXE"  # enough to be taken for the medium
 
 # Red minus green, 0..1, over the screen rectangle x, y, w, h (the Abort label).
 redness() {

@@ -15,6 +15,7 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$(dirname "$0")
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/c" "$work/medium"
+touch "$work/medium/SETUP.EXE"  # enough to be taken for the medium
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
