@@ -35,7 +35,9 @@ checks=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 check() { checks=$((checks + 1)); "$@"; }
 
-"$make_medium" --out "$work/medium" --size 8 >/dev/null || { echo "FAIL no medium"; exit 1; }
+# Large enough that each copy lasts well beyond the test's own reaction time, even on a busy
+# machine running other tests beside it.
+"$make_medium" --out "$work/medium" --size 64 >/dev/null || { echo "FAIL no medium"; exit 1; }
 trace=$work/trace
 temporary='MVCOPY.$$$'
 speech_prefix='copy speech\english\'
