@@ -30,8 +30,9 @@ struct Window {
     WindowOptions options;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* screen = nullptr;  // 320 x 200, streaming
-    SDL_Texture* scaled = nullptr;  // integer multiple, target
+    SDL_Texture* screen = nullptr;     // 320 x 200, streaming
+    SDL_Texture* scaled = nullptr;     // integer multiple, target
+    SDL_Texture* drawnInto = nullptr;  // the scaled texture the picture shown was drawn into
     int scaledFactor = 0;
     std::array<uint8_t, 64000> shown{};
     uint32_t shownDac = 0;
@@ -189,6 +190,23 @@ Clock::duration FrameInterval() {
     return std::max<Clock::duration>(kFrame, win.presentCost * (kWorkShare - 1));
 }
 
+// Rows [first, last) of the screen.
+struct Rows {
+    int first;
+    int last;
+};
+
+// The rows where `now` differs from `before`; an empty range when nothing does.
+Rows ChangedRows(const std::array<uint8_t, 64000>& now, const std::array<uint8_t, 64000>& before) {
+    auto same = [&](int y) {
+        return std::memcmp(&now[y * kWidth], &before[y * kWidth], kWidth) == 0;
+    };
+    int first = 0, last = kHeight;
+    while (first < last && same(first)) ++first;
+    while (last > first && same(last - 1)) --last;
+    return {first, last};
+}
+
 void Present(bool force) {
     if (!win.window || VgaMode() != kVgaModeGraphics) return;
     Clock::time_point now = Clock::now();
@@ -200,27 +218,37 @@ void Present(bool force) {
     if (!force && !win.dirty && generation == win.shownDac && pixels == win.shown) return;
     // When late, no catching up: the next frame is due a frame from now.
     win.lastPresent = now;
+    SDL_Texture* scaled = ScaledTarget();
+    bool whole = force || win.dirty || generation != win.shownDac || scaled != win.drawnInto;
+    Rows rows = whole ? Rows{0, kHeight} : ChangedRows(pixels, win.shown);
     win.shown = pixels;
     win.shownDac = generation;
     win.dirty = false;
+    win.drawnInto = scaled;
 
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         auto expand = [&](int c) { return uint32_t{dac[i * 3 + c]} << 2 | dac[i * 3 + c] >> 4; };
         colours[i] = 0xFF000000u | expand(0) << 16 | expand(1) << 8 | expand(2);
     }
+    // Only the rows that changed go through the palette and into the scaled texture, which keeps
+    // the rest from the frames before: a blinking caret redraws a strip, not the screen. The
+    // scale into the window is whole every time (the window's buffer is not kept).
+    SDL_Rect strip = {0, rows.first, kWidth, rows.last - rows.first};
     void* texels;
     int pitch;
-    if (SDL_LockTexture(win.screen, nullptr, &texels, &pitch) != 0) return;
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + y * pitch);
+    if (SDL_LockTexture(win.screen, &strip, &texels, &pitch) != 0) return;
+    for (int y = rows.first; y < rows.last; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + (y - rows.first) * pitch);
         for (int x = 0; x < kWidth; ++x) row[x] = colours[pixels[y * kWidth + x]];
     }
     SDL_UnlockTexture(win.screen);
 
-    SDL_Texture* scaled = ScaledTarget();
+    int factor = win.scaledFactor;
+    SDL_Rect scaledStrip = {0, strip.y * factor, kWidth * factor, strip.h * factor};
     SDL_SetRenderTarget(win.renderer, scaled);
-    SDL_RenderCopy(win.renderer, win.screen, nullptr, nullptr);
+    SDL_RenderCopy(win.renderer, win.screen, &strip, &scaledStrip);
     SDL_SetRenderTarget(win.renderer, nullptr);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);
@@ -256,6 +284,11 @@ void Handle(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 win.dirty = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The scaled texture's content is gone: the next frame draws it whole.
+            win.dirty = true;
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
