@@ -96,18 +96,6 @@ void CheckState(const Model& model) {
     FUZZ_CHECK(state.activeLayout == model.layout);
 }
 
-// The tests' machine reset, less its clear of the 1 MiB of real-mode memory (a millisecond
-// per input in this instrumented build): what the keyboard path touches there is KEYB's layout
-// letters, which every load rewrites, and its service, which KeybReset takes away.
-void ResetKeyboardPath() {
-    CpuReset();
-    PicReset();
-    KbcReset();
-    KeybReset();
-    DpmiReset();
-    KeyboardResetForTest();
-}
-
 void ReadKey(Model& model) {
     uint32_t code = KeyboardGetKey();
     if (model.queue.empty()) {

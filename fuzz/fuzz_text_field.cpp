@@ -187,19 +187,6 @@ void TypeByte(const KeyLayout& layout, uint8_t byte) {
     KbcService();
 }
 
-// The tests' machine reset, less its clear of the 1 MiB of real-mode memory (a millisecond
-// per input in this instrumented build): what the keyboard path touches there is KEYB's layout
-// letters, which every load rewrites, and its service, which KeybReset takes away.
-void ResetKeyboardPath() {
-    CpuReset();
-    PicReset();
-    KbcReset();
-    KeybReset();
-    DpmiReset();
-    KeyboardResetForTest();
-    TimerResetForTesting();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -12,6 +12,8 @@
 #include "platform/ports.h"
 #include "platform/real_mode.h"
 #include "platform/vga.h"
+#include "sys/keyboard.h"
+#include "sys/timer.h"
 
 inline void ResetMachine() {
     PitReset();
@@ -25,4 +27,18 @@ inline void ResetMachine() {
     KeybReset();
     DpmiReset();
     DosReset();
+}
+
+// The reset less its clear of the 1 MiB of real-mode memory (a millisecond per input in an
+// instrumented fuzz build), for a run that only goes through the keyboard path: what that path
+// touches there is KEYB's layout letters, which every load rewrites, and its service, which
+// KeybReset takes away.
+inline void ResetKeyboardPath() {
+    CpuReset();
+    PicReset();
+    KbcReset();
+    KeybReset();
+    DpmiReset();
+    KeyboardResetForTest();
+    TimerResetForTesting();
 }
