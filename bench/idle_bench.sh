@@ -15,11 +15,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 runs=${2:-5}
 build=${MORV_BENCH_BUILD:-build/release}
-if [[ ${MORV_BENCH_INNER:-} != 1 ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" >/dev/null
-  exec env MORV_BENCH_INNER=1 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' "$0" "$@"
-fi
+source bench/bench_lib.sh
+bench_in_xvfb "$@"
 bin=$build/launcher/morvante-install
 reference=$build/bench/morv_bench_sdl_reference
 work=$(mktemp -d "${TMPDIR:-/tmp}/morv-bench-XXXXXX")

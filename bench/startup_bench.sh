@@ -16,11 +16,8 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 size=${2:-20}
 build=${MORV_BENCH_BUILD:-build/release}
-if [[ ${MORV_BENCH_INNER:-} != 1 ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" >/dev/null
-  exec env MORV_BENCH_INNER=1 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' "$0" "$@"
-fi
+source bench/bench_lib.sh
+bench_in_xvfb "$@"
 bin=$build/launcher/morvante-install
 probe=$build/bench/morv_bench_probe
 reference=$build/bench/morv_bench_sdl_reference
