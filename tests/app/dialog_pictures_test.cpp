@@ -16,7 +16,7 @@
 #include "gfx/palette.h"
 #include "gfx/surface.h"
 #include "platform/shots.h"
-#include "support/png_read.h"
+#include "tools/png_read/indexed_png.h"
 
 namespace {
 

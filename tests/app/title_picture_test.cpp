@@ -11,7 +11,7 @@
 #include "assets/font_widths.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
-#include "support/png_read.h"
+#include "tools/png_read/indexed_png.h"
 
 namespace {
 

@@ -7,54 +7,30 @@
 // Exit status: 0 identical, 1 different, 2 unreadable.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tools/png_read/indexed_png.h"
+
 namespace {
 
-struct Indexed {
-    uint32_t width = 0, height = 0;
-    std::vector<png_color> palette;
-    std::vector<uint8_t> pixels;
-};
-
-bool Read(const std::string& path, Indexed* image) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_read_info(png, info);
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-        png_get_bit_depth(png, info) != 8) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    image->width = png_get_image_width(png, info);
-    image->height = png_get_image_height(png, info);
-    png_colorp colours = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &colours, &count);
-    image->palette.assign(colours, colours + count);
-    image->pixels.resize(size_t{image->width} * image->height);
-    for (uint32_t row = 0; row < image->height; ++row)
-        png_read_row(png, image->pixels.data() + size_t{row} * image->width, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
+// The colour of an entry, black past the end of the file's palette.
+png_color Entry(const IndexedPicture& image, size_t index) {
+    const uint8_t* rgb = &image.palette[index * 3];
+    return png_color{rgb[0], rgb[1], rgb[2]};
 }
 
-png_color ColourOf(const Indexed& image, size_t i) {
+// A pixel's colour; one whose index is past the end of the palette shows magenta.
+png_color ColourOf(const IndexedPicture& image, size_t i) {
     uint8_t index = image.pixels[i];
-    return index < image.palette.size() ? image.palette[index] : png_color{255, 0, 255};
+    return index < image.colours ? Entry(image, index) : png_color{255, 0, 255};
 }
 
-bool WriteReview(const std::string& path, const Indexed& expected, const Indexed& actual) {
+bool WriteReview(const std::string& path, const IndexedPicture& expected,
+                 const IndexedPicture& actual) {
     uint32_t w = expected.width, h = expected.height;
     std::vector<uint8_t> rgb(size_t{w} * 3 * h * 3);
     for (uint32_t y = 0; y < h; ++y) {
@@ -97,24 +73,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: png_diff EXPECTED.png ACTUAL.png [DIFF.png]\n");
         return 2;
     }
-    Indexed expected, actual;
-    if (!Read(argv[1], &expected) || !Read(argv[2], &actual)) {
+    IndexedPicture expected, actual;
+    if (!ReadIndexedPng(argv[1], &expected) || !ReadIndexedPng(argv[2], &actual)) {
         std::fprintf(stderr, "png_diff: %s or %s is not an 8-bit indexed PNG\n", argv[1], argv[2]);
         return 2;
     }
     if (expected.width != actual.width || expected.height != actual.height) {
-        std::printf("size differs: %ux%u expected, %ux%u actual\n", expected.width,
-                    expected.height, actual.width, actual.height);
+        std::printf("size differs: %ux%u expected, %ux%u actual\n", expected.width, expected.height,
+                    actual.width, actual.height);
         return 1;
     }
     int paletteDiffs = 0;
     for (size_t i = 0; i < 256; ++i) {
-        png_color e = i < expected.palette.size() ? expected.palette[i] : png_color{};
-        png_color a = i < actual.palette.size() ? actual.palette[i] : png_color{};
+        png_color e = Entry(expected, i), a = Entry(actual, i);
         if (e.red != a.red || e.green != a.green || e.blue != a.blue) {
             if (paletteDiffs++ < 5)
-                std::printf("palette entry %zu: (%u,%u,%u) expected, (%u,%u,%u) actual\n", i,
-                            e.red, e.green, e.blue, a.red, a.green, a.blue);
+                std::printf("palette entry %zu: (%u,%u,%u) expected, (%u,%u,%u) actual\n", i, e.red,
+                            e.green, e.blue, a.red, a.green, a.blue);
         }
     }
     size_t pixelDiffs = 0;

@@ -1,4 +1,5 @@
-// Reads an 8-bit indexed PNG (the pictures the installer takes of its screen).
+// Reads an 8-bit indexed PNG (the pictures the installer takes of its screen): for the tests
+// that look at those pictures and for png_diff, which compares them.
 #pragma once
 
 #include <png.h>
@@ -10,7 +11,8 @@
 
 struct IndexedPicture {
     uint32_t width = 0, height = 0;
-    std::vector<uint8_t> palette;  // 256 x (red, green, blue), 8 bits each
+    std::vector<uint8_t> palette;  // 256 x (red, green, blue), 8 bits each; unused entries 0
+    int colours = 0;               // entries the file's palette holds
     std::vector<uint8_t> pixels;
     uint8_t At(uint32_t x, uint32_t y) const { return pixels[size_t{y} * width + x]; }
 };
@@ -34,6 +36,7 @@ inline bool ReadIndexedPng(const std::string& path, IndexedPicture* picture) {
         png_colorp colours = nullptr;
         int count = 0;
         png_get_PLTE(png, info, &colours, &count);
+        picture->colours = count;
         picture->palette.assign(768, 0);
         for (int i = 0; i < count && i < 256; ++i) {
             picture->palette[i * 3] = colours[i].red;
