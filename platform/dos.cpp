@@ -398,6 +398,7 @@ DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
         true, [&] { return static_cast<long>(open(target.c_str(), flags, mode)); }, &hostError);
     if (fd < 0) return FromErrno(hostError, kDosPathNotFound);
     change.Done();
+    MachineHoldAfterCreate(text);
     return NewHandle(static_cast<int>(fd), kDosOpenReadWrite, handle);
 }
 

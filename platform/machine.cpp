@@ -1,11 +1,15 @@
 #include "platform/machine.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <thread>
@@ -180,6 +184,27 @@ void MachineTrace(const char* event) {
         std::fprintf(file, "%s\n", event);
         std::fclose(file);
     }
+}
+
+void MachineHoldAfterCreate(const char* path) {
+    static const char* suffix = std::getenv("MORVANTE_HOLD");
+    static const char* fifo = std::getenv("MORVANTE_HOLD_FIFO");
+    static bool held = false;
+    if (held || suffix == nullptr || *suffix == '\0' || fifo == nullptr) return;
+    size_t length = std::strlen(path), suffixLength = std::strlen(suffix);
+    if (length < suffixLength || strcasecmp(path + length - suffixLength, suffix) != 0)
+        return;  // DOS names ignore case
+    held = true;
+    MachineTrace((std::string("hold ") + path).c_str());
+    // A signal meanwhile only records itself (the handlers do not restart calls): wait on.
+    int fd;
+    do fd = open(fifo, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    char byte;
+    while (read(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(fd);
 }
 
 void MachineExit(int status) {

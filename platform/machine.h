@@ -49,6 +49,13 @@ void MachineSetCwdFile(const std::string& path);
 // what end-to-end tests wait on instead of guessing with sleeps.
 void MachineTrace(const char* event);
 
+// A pause a test controls, so that it can make a fault at an exact moment of the run however fast
+// or slow the machine: with MORVANTE_HOLD set to the end of a DOS path and MORVANTE_HOLD_FIFO to
+// a FIFO, the first file created whose path ends so (ignoring case) stops the
+// run right after its creation, with "hold PATH" traced, until a line is written to the FIFO.
+// Signals and window events that come meanwhile are taken at the next service point.
+void MachineHoldAfterCreate(const char* path);
+
 // Ends the process: stops the devices, makes the DOS current directory the process's own,
 // and exits with `status`.
 [[noreturn]] void MachineExit(int status);
