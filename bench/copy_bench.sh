@@ -20,6 +20,8 @@ window=${3:-}
 scripts/build.sh release >/dev/null
 bin=$PWD/build/release/launcher/morvante-install
 work=$(mktemp -d "${TMPDIR:-/tmp}/morv-bench-XXXXXX")
+# What a completed install leaves for the emulator and the menu goes here, not to the user.
+export XDG_CONFIG_HOME=$work/xdg-config XDG_DATA_HOME=$work/xdg-data
 trap 'rm -rf "$work"' EXIT
 
 build/release/tools/morv_make_medium --out "$work/medium" --size "$size" >/dev/null
@@ -48,7 +50,7 @@ install() {  # install TRACE headless|window: one install into a fresh drive C:
   else
     prefix=(xvfb-run -a -s '-screen 0 1024x768x24 -noreset')
   fi
-  MORVANTE_TRACE=$trace MORVANTE_TRACE_CLOCK=1 "${prefix[@]}" "$bin" "${options[@]}" \
+  MORVANTE_TRACE=$trace MORVANTE_TRACE_CLOCK=1 "${prefix[@]}" "$bin" "${options[@]}" --no-hand-off \
     --medium "$work/medium" --drive "C=$work/c" --script "$work/install.script" >/dev/null
 }
 

@@ -66,8 +66,9 @@ bool QuoteEmulatorPath(const std::string& path, std::string* quoted, std::string
             return false;
         }
         if (IsControl(static_cast<unsigned char>(c))) {
-            *error = "the path holds a control character (a line break or tab), which a DOSBox "
-                     "configuration line cannot carry";
+            *error =
+                "the path holds a control character (a line break or tab), which a DOSBox "
+                "configuration line cannot carry";
             return false;
         }
         // The [autoexec] lines run as a batch file, where %NAME% is a variable and %% a percent.

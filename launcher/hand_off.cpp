@@ -71,7 +71,7 @@ std::string SearchPath(const std::string& name) {
 bool WriteWhole(const std::string& path, const void* data, size_t size, std::string* error) {
     std::error_code code;
     fs::create_directories(fs::path(path).parent_path(), code);
-    std::string temporary = path + ".new";
+    std::string temporary = path + "." + std::to_string(getpid()) + ".new";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -157,9 +157,9 @@ void WriteMenuEntry() {
 void StartEmulator() {
     std::string config = SetupConfigPath();
     if (emulator.empty()) {
-        std::string wanted = plan.emulator.empty() ? "no DOS emulator found"
-                                                   : "the DOS emulator " + plan.emulator +
-                                                         " is not found";
+        std::string wanted = plan.emulator.empty()
+                                 ? "no DOS emulator found"
+                                 : "the DOS emulator " + plan.emulator + " is not found";
         Warn(wanted + ": install one (sudo apt install " + kEmulatorPackage +
              "), then run the hardware setup with: " + kEmulatorPackage + " -conf " +
              ShellQuoted(config));
@@ -178,7 +178,8 @@ void StartEmulator() {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    struct sigaction ignore {}, oldInterrupt {}, oldQuit {};
+    struct sigaction ignore {
+    }, oldInterrupt{}, oldQuit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInterrupt);

@@ -28,7 +28,7 @@ struct LaunchOptions {
     std::string cwdFile;
     HandOff handOff = HandOff::kDefault;
     std::string emulator;  // empty: the first found on PATH
-    int scale = 0;  // 0: the largest that fits the screen
+    int scale = 0;         // 0: the largest that fits the screen
     bool fullscreen = false;
 };
 

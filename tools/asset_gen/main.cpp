@@ -97,8 +97,8 @@ bool WriteIcons(const Options& options, const Image& background, const Image& ui
         std::vector<uint8_t> game, installer;
         if (!asset_gen::EncodeRgbPng(asset_gen::BuildGameIcon(background, size), size, &game,
                                      error) ||
-            !asset_gen::EncodeRgbPng(asset_gen::BuildInstallerIcon(background, uiSheet, size),
-                                     size, &installer, error)) {
+            !asset_gen::EncodeRgbPng(asset_gen::BuildInstallerIcon(background, uiSheet, size), size,
+                                     &installer, error)) {
             return false;
         }
         if (!options.icons.empty()) {
