@@ -1,7 +1,5 @@
 #include "tools/asset_gen/icons.h"
 
-#include <png.h>
-
 #include <cstring>
 
 #include "tools/asset_gen/image_io.h"
@@ -76,30 +74,6 @@ std::vector<uint8_t> BuildInstallerIcon(const Image& background, const Image& ui
         }
     }
     return rgb;
-}
-
-bool EncodeRgbPng(const std::vector<uint8_t>& rgb, uint32_t size, std::vector<uint8_t>* png,
-                  std::string* error) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = size;
-    image.height = size;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t bytes = 0;
-    if (png_image_write_to_memory(&image, nullptr, &bytes, 0, rgb.data(), 0, nullptr) == 0) {
-        *error = std::string("cannot encode an icon: ") + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    png->resize(bytes);
-    if (png_image_write_to_memory(&image, png->data(), &bytes, 0, rgb.data(), 0, nullptr) == 0) {
-        *error = std::string("cannot encode an icon: ") + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    png->resize(bytes);
-    return true;
 }
 
 }  // namespace asset_gen

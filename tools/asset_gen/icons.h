@@ -19,7 +19,4 @@ std::vector<uint8_t> BuildGameIcon(const Image& background, uint32_t size);
 std::vector<uint8_t> BuildInstallerIcon(const Image& background, const Image& uiSheet,
                                         uint32_t size);
 
-bool EncodeRgbPng(const std::vector<uint8_t>& rgb, uint32_t size, std::vector<uint8_t>* png,
-                  std::string* error);
-
 }  // namespace asset_gen

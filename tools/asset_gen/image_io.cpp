@@ -118,4 +118,28 @@ bool WritePalettedPng(const std::string& path, const uint8_t* pixels, uint32_t w
     return true;
 }
 
+bool EncodeRgbPng(const std::vector<uint8_t>& rgb, uint32_t size, std::vector<uint8_t>* png,
+                  std::string* error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = size;
+    image.height = size;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t bytes = 0;
+    if (png_image_write_to_memory(&image, nullptr, &bytes, 0, rgb.data(), 0, nullptr) == 0) {
+        *error = std::string("cannot encode an icon: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    png->resize(bytes);
+    if (png_image_write_to_memory(&image, png->data(), &bytes, 0, rgb.data(), 0, nullptr) == 0) {
+        *error = std::string("cannot encode an icon: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    png->resize(bytes);
+    return true;
+}
+
 }  // namespace asset_gen

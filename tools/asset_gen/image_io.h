@@ -21,6 +21,10 @@ struct ImageDefinition {
 bool WriteImageSource(const std::string& path, std::span<const ImageDefinition> images,
                       std::string* error);
 
+// `size` x `size` RGB pixels (3 bytes each) encoded as a PNG file's bytes.
+bool EncodeRgbPng(const std::vector<uint8_t>& rgb, uint32_t size, std::vector<uint8_t>* png,
+                  std::string* error);
+
 // Writes `bytes` to `path` whole (through a temporary file and a rename).
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 
