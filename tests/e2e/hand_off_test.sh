@@ -5,7 +5,8 @@
 # CD at the drive PATH.MV names and the chosen language; the desktop entry, run as a desktop
 # runs it (gio launch), must start the game the same way. Then the edges: headless starts
 # nothing by default, no emulator gives one line saying what to do, hostile paths survive both
-# files or are refused whole, and the emulator's status does not become ours.
+# files or are refused whole, and the emulator's status does not become ours. (In a window:
+# window_install_test.sh.)
 #   hand_off_test.sh INSTALLER MAKE_MEDIUM REPORT_COM
 set -uo pipefail
 bin=$(realpath "$1")

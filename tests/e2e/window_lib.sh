@@ -39,7 +39,7 @@ key_code() { xdotool key --window "$window" "$1"; }
 
 start() {  # start ARGS...: runs the installer in a window; waits for the language screen
   : >"$work/trace"
-  MORVANTE_TRACE=$work/trace "$bin" --scale 2 --no-hand-off "$@" >"$work/out" 2>"$work/err" &
+  MORVANTE_TRACE=$work/trace "$bin" --scale 2 "$@" >"$work/out" 2>"$work/err" &
   pid=$!
   until_true 60 window_id || { fail "no window"; return 1; }
   until_true 60 traced "screen language" || { fail "the language screen never came"; return 1; }
