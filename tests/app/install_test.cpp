@@ -552,8 +552,21 @@ TEST_F(InstallTest, AnEndForcedDuringACopyLeavesNoPartFile) {
 // Forced ends at chosen service points of a copy (0: none), counted from its start.
 int endAt = 0;
 int secondEndAt = 0;
+// Set to the destination directory: the first DOS call after the previous file stepped aside
+// there (the copy's rename into place) finds the directory read-only, and fails.
+std::string failRenameIn;
+bool readOnlyNow = false;
+bool renameFailed = false;
 void EndAtServicePoint(bool) {
     ++servicePoints;
+    if (readOnlyNow) {
+        chmod(failRenameIn.c_str(), 0755);
+        readOnlyNow = false;
+    } else if (!failRenameIn.empty() && !renameFailed &&
+               fs::exists(failRenameIn + "/" + kPreviousAsideName)) {
+        chmod(failRenameIn.c_str(), 0555);
+        readOnlyNow = renameFailed = true;
+    }
     if (servicePoints == endAt || servicePoints == secondEndAt)
         MachineRequestTermination(128 + SIGTERM);
 }
@@ -574,32 +587,41 @@ void CopyBigInChild(const std::string& countFile) {
 
 // Wherever the end comes, the destination holds the new file whole or what was there before
 // (the previous version, or nothing), and no temporary; a second end that comes while the
-// shutdown runs does not cut it short.
+// shutdown runs does not cut it short, nor does one that comes while a failed copy is taken back.
 TEST_F(InstallTest, AnEndForcedAtAnyPointOfACopyLeavesTheNewFileWholeOrTheOldOne) {
     const std::string content = ContentOf("BIG.DAT", 100000);
     medium_.Write("BIG.DAT", content);
     const std::string countFile = medium_ / "count.txt";
-    endAt = secondEndAt = 0;
-    EXPECT_EXIT(CopyBigInChild(countFile), ::testing::ExitedWithCode(0), "");
-    int points = 0;
-    std::ifstream(countFile) >> points;
-    ASSERT_GT(points, 10);
-    ASSERT_EQ(destination_.Read("MORV/BIG.DAT"), content);
 
     struct Case {
         const char* name;
         const char* previous;  // null: no previous file
         bool twice;
+        bool renameFails;
     } cases[] = {
-        {"into an empty place", nullptr, false},
-        {"over a previous version", "the previous version", false},
-        {"over a previous version, ended twice", "the previous version", true},
+        {"into an empty place", nullptr, false, false},
+        {"over a previous version", "the previous version", false, false},
+        {"over a previous version, ended twice", "the previous version", true, false},
+        {"over a previous version, the rename failing", "the previous version", false, true},
     };
     for (const Case& c : cases) {
-        for (int at = 1; at <= points; ++at) {
+        auto prepare = [&] {
             fs::remove_all(destination_ / "MORV");
             destination_.MakeDir("MORV");
             if (c.previous) destination_.Write("MORV/BIG.DAT", c.previous);
+            failRenameIn = c.renameFails ? destination_ / "MORV" : "";
+        };
+        prepare();
+        endAt = secondEndAt = 0;
+        EXPECT_EXIT(CopyBigInChild(countFile), ::testing::ExitedWithCode(0), "") << c.name;
+        int points = 0;
+        std::ifstream(countFile) >> points;
+        ASSERT_GT(points, 10) << c.name;
+        ASSERT_EQ(destination_.Read("MORV/BIG.DAT"), c.renameFails ? c.previous : content)
+            << c.name;
+
+        for (int at = 1; at <= points; ++at) {
+            prepare();
             endAt = at;
             secondEndAt = c.twice ? at + 1 : 0;
             EXPECT_EXIT(CopyBigInChild(countFile), ::testing::ExitedWithCode(128 + SIGTERM), "")
@@ -609,12 +631,13 @@ TEST_F(InstallTest, AnEndForcedAtAnyPointOfACopyLeavesTheNewFileWholeOrTheOldOne
             bool old = c.previous ? present && now == c.previous : !present;
             EXPECT_TRUE(old || now == content)
                 << c.name << ", at service point " << at << ": " << now.size() << " bytes";
-            EXPECT_FALSE(destination_.Exists("MORV/MVCOPY.$$$"))
+            EXPECT_FALSE(destination_.Exists(std::string("MORV/") + kCopyTemporaryName))
                 << c.name << ", at service point " << at;
-            EXPECT_FALSE(destination_.Exists("MORV/MVOLD.$$$"))
+            EXPECT_FALSE(destination_.Exists(std::string("MORV/") + kPreviousAsideName))
                 << c.name << ", at service point " << at;
         }
     }
+    failRenameIn.clear();
     endAt = secondEndAt = 0;
 }
 
