@@ -40,9 +40,10 @@ const char kUsage[] =
     "                      a fixed drive L on host directory DIR (repeatable); freesize caps\n"
     "                      the free space it reports at K KiB. Default: C: on\n"
     "                      $XDG_DATA_HOME/morvante/drive_c, created on first use\n"
-    "  --headless          no window; input from --script, pictures on request\n"
+    "  --headless          no window; input from --script (needed), pictures on request\n"
     "  --script FILE       input from FILE, in the window or headless\n"
-    "  --shots DIR         where the script's `shot` writes pictures (default: .)\n"
+    "  --shots DIR         where the script's `shot` writes pictures (default: .); it must\n"
+    "                      be a directory that can be written\n"
     "  --no-mouse          run as if no mouse driver were installed\n"
     "  --keyboard NAME     keyboard layout us, fr, de, es or it (default: the host's)\n"
     "  --dpmi-memory N     bytes of memory the DPMI host grants at most\n"
@@ -53,8 +54,16 @@ const char kUsage[] =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
+    "Script commands, one a line, # starts a comment, time in ticks of 1/60 s:\n"
+    "  wait N             move X Y           press, release     rpress, rrelease\n"
+    "  click X Y          key NAME           down NAME, up NAME type TEXT\n"
+    "  shot NAME          close\n"
+    "  (key names: A..Z, 0..9, Enter, Backspace, Space, Escape, Backslash, Tab, F1..F12,\n"
+    "  Up, Down, Left, Right, KpEnter, Less, Shift, Ctrl, Alt, AltGr, RCtrl, ...)\n"
+    "\n"
     "Exit status: 0 installation complete; 1 aborted or not installed; 2 bad options or\n"
-    "script, or a medium without the game's files; 128+N ended by signal N.\n";
+    "script, a medium without the game's files, or no display for the window; 128+N ended\n"
+    "by signal N.\n";
 
 bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t* value) {
     if (text.empty() || text.size() > 20) return false;
