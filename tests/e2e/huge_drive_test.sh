@@ -14,6 +14,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 golden=$here/golden/huge-drive
 review=${GOLDEN_REVIEW_DIR:-$here/../../build/golden-review}/huge-drive
 work=$(mktemp -d)
+# shellcheck source=golden_lib.sh
+. "$here/golden_lib.sh"
 mounted=()
 cleanup() {
   for dir in "${mounted[@]}"; do umount "$dir"; done
@@ -50,11 +52,7 @@ for flag in "english 106 47" "french 213 47" "german 80 117" "spanish 160 117" \
   elif [[ ${MORV_UPDATE_GOLDENS:-} == 1 ]]; then
     mkdir -p "$golden"
     cp "$work/shots/$name" "$golden/$name"
-  elif ! "$png_diff" "$golden/$name" "$work/shots/$name" >"$work/diff.txt"; then
-    mkdir -p "$review"
-    "$png_diff" "$golden/$name" "$work/shots/$name" "$review/$name" >/dev/null
-    echo "FAIL $name: $(tr '\n' ' ' <"$work/diff.txt")"
-    echo "     review: $review/$name"
+  elif ! same_as_golden "$golden/$name" "$work/shots/$name" "$review"; then
     failed=$((failed + 1))
   else
     echo "ok   $name"
