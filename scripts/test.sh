@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Everything CI checks: the release build and its tests, then the same tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# Everything CI checks, each flavour built before its tests run: the tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer, under ThreadSanitizer, then in the release
+# build; then a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
