@@ -146,9 +146,8 @@ PendingCopy Pending;
 
 // Gives up the copy in progress: the previous file gets its name back, then the temporary goes.
 // Should the previous file fail to get it back, the temporary stays as well: the two whole
-// versions are all that is left, each under a name of its own.
-// Each step is recorded as soon as it is done: an end forced at the next DOS call takes back
-// only what is left.
+// versions are all that is left, each under a name of its own. Each step is recorded as soon as
+// it is done: an end forced at the next DOS call takes back only what is left.
 void TakeBack() {
     if (Pending.stage == CopyStage::kAside) {
         if (DosRenameFile(Pending.aside, Pending.destination) != kDosOk) {
