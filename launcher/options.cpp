@@ -110,6 +110,10 @@ bool ParseDrive(const std::string& text, DriveOption* drive, std::string* error)
     return true;
 }
 
+std::string MediumLetterTaken(char letter) {
+    return std::string("the medium cannot be drive ") + letter + ":, a fixed drive has that letter";
+}
+
 // Fixed drives and the medium must not share a letter.
 bool CheckLetters(const LaunchOptions& options, std::string* error) {
     bool used[26] = {};
@@ -121,8 +125,7 @@ bool CheckLetters(const LaunchOptions& options, std::string* error) {
         used[drive.letter - 'A'] = true;
     }
     if (options.mediumDrive && used[options.mediumDrive - 'A']) {
-        *error = std::string("the medium cannot be drive ") + options.mediumDrive +
-                 ":, a fixed drive has that letter";
+        *error = MediumLetterTaken(options.mediumDrive);
         return false;
     }
     return true;
@@ -364,6 +367,12 @@ bool CheckLaunchOptions(const LaunchOptions& options, std::string* error) {
     if (medium == 0) {
         *error = "no drive letter is left for the medium after Z:";
         return false;
+    }
+    for (const DriveOption& drive : drives) {
+        if (drive.letter == medium) {
+            *error = MediumLetterTaken(medium);
+            return false;
+        }
     }
     std::string mediumDir = MediumDirectory(options);
     if (!IsDirectory(mediumDir)) {

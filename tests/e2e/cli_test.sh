@@ -56,6 +56,8 @@ check missing-drive 2 - 'drive C: .* is not a directory' -- \
   "$bin" --headless --medium "$work/medium" --drive "C=$work/none" --script "$work/wait.script"
 check medium-on-fixed-letter 2 - 'a fixed drive has that letter' -- \
   "$bin" --headless --drive "C=$work/c" --medium-drive C
+check medium-on-default-drive 2 - 'a fixed drive has that letter' -- \
+  "$bin" --headless --medium "$work/medium" --script "$work/wait.script" --medium-drive C
 # Nothing is made on disk before every option has been judged, whichever one is refused.
 for refused in "--medium $work/none" "--medium $work/not-a-medium" "--shots $work/none" \
                "--script $work/bad.script" "--script $work/none.script"; do
