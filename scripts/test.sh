@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Everything CI checks: the release build and its tests, then the same tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer, then the Debian package
-# and a short run of every fuzz target.
+# Everything CI checks, each flavour built before its tests run: the tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer, under ThreadSanitizer, then in the release
+# build; then the Debian package, installed and removed again, and a short run of every fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
