@@ -398,7 +398,9 @@ DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
         true, [&] { return static_cast<long>(open(target.c_str(), flags, mode)); }, &hostError);
     if (fd < 0) return FromErrno(hostError, kDosPathNotFound);
     change.Done();
-    MachineHoldAfterCreate(text);
+    // A file's creation is a moment a test may need to act at (MORVANTE_TRACE_STOP): a copy's
+    // temporary is on the disk from here on.
+    MachineTrace((std::string("create ") + text).c_str());
     return NewHandle(static_cast<int>(fd), kDosOpenReadWrite, handle);
 }
 
@@ -643,6 +645,14 @@ std::string DosHostCurrentDirectory(uint8_t number) {
     DosPath path{number, drive->currentDirectory};
     std::string hostDir;
     return DosResolveDirectory(path, path.names.size(), &hostDir) == kDosOk ? hostDir : drive->root;
+}
+
+std::string DosCurrentDirectory(uint8_t number) {
+    const DosDrive* drive = MappedDrive(number);
+    if (drive == nullptr) return {};
+    std::string path;
+    for (const std::string& name : drive->currentDirectory) path += "\\" + name;
+    return path.empty() ? "\\" : path;
 }
 
 void DosSetEnvironment(const char* const* entries) {

@@ -1,12 +1,9 @@
 #include "platform/machine.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +27,7 @@ namespace {
 MachineMode mode = MachineMode::kHeadless;
 MachineBackend backend{};
 std::string cwdFile;
+void (*exitHook)(int status) = nullptr;
 
 // Status of a platform-forced end that has not been handled yet (0: none).
 std::atomic<int> pendingTermination{0};
@@ -71,8 +69,10 @@ void RunTerminationCallback() {
 
 void HandleTermination() {
     // A request that comes while the callback runs waits for it to finish: cutting the
-    // shutdown short could leave what its first step removes (a part-copied file) behind.
-    if (terminating) return;
+    // shutdown short could leave what its first step removes (a part-copied file) behind. One
+    // that comes while the program ends on its own waits the same way, and the program's exit
+    // keeps its own status (a completed install stays a success).
+    if (terminating || ExtenderTerminationWithdrawn()) return;
     int status = pendingTermination.exchange(0);
     if (status == 0) return;
     terminating = true;
@@ -169,6 +169,10 @@ void MachineSetCwdFile(const std::string& path) {
     cwdFile = path;
 }
 
+void MachineSetExitHook(void (*hook)(int status)) {
+    exitHook = hook;
+}
+
 void MachineTrace(const char* event) {
     static const char* path = std::getenv("MORVANTE_TRACE");
     if (path == nullptr || *path == '\0') return;
@@ -184,27 +188,16 @@ void MachineTrace(const char* event) {
         std::fprintf(file, "%s\n", event);
         std::fclose(file);
     }
-}
-
-void MachineHoldAfterCreate(const char* path) {
-    static const char* suffix = std::getenv("MORVANTE_HOLD");
-    static const char* fifo = std::getenv("MORVANTE_HOLD_FIFO");
-    static bool held = false;
-    if (held || suffix == nullptr || *suffix == '\0' || fifo == nullptr) return;
-    size_t length = std::strlen(path), suffixLength = std::strlen(suffix);
-    if (length < suffixLength || strcasecmp(path + length - suffixLength, suffix) != 0)
-        return;  // DOS names ignore case
-    held = true;
-    MachineTrace((std::string("hold ") + path).c_str());
-    // A signal meanwhile only records itself (the handlers do not restart calls): wait on.
-    int fd;
-    do fd = open(fifo, O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return;
-    char byte;
-    while (read(fd, &byte, 1) < 0 && errno == EINTR) {
+    // With MORVANTE_TRACE_STOP set to an event, the process stops itself (SIGSTOP) the first time
+    // that event is traced: a test acts at exactly that moment (sends a signal, changes a file)
+    // and lets it go on with SIGCONT, on any machine, however busy. Only the first time: an event
+    // that comes again (each copy's temporary made) must not stop a run the test let go on.
+    static const char* stopAt = std::getenv("MORVANTE_TRACE_STOP");
+    static bool stopped = false;
+    if (stopAt != nullptr && !stopped && std::strcmp(stopAt, event) == 0) {
+        stopped = true;
+        raise(SIGSTOP);
     }
-    close(fd);
 }
 
 void MachineExit(int status) {
@@ -227,5 +220,6 @@ void MachineExit(int status) {
         if (!out) std::fprintf(stderr, "morvante-install: cannot write %s\n", cwdFile.c_str());
     }
     std::fflush(stdout);
+    if (exitHook) exitHook(status);
     std::exit(status);
 }

@@ -38,23 +38,25 @@ void MachineServicePoint();
 // Asks for a platform-forced end: at the next service point the extender's termination
 // callback runs (if the program registered one), then the process ends with `status`. A request
 // made while the callback runs is taken when it returns: the callback runs once more (the
-// program has made it the minimal one by then) before the process ends. Safe to call from a
-// signal handler.
+// program has made it the minimal one by then) before the process ends. A request made after
+// the program has removed its callback (it is ending on its own) waits for the program's exit,
+// which keeps its own status. Safe to call from a signal handler.
 void MachineRequestTermination(int status);
 
 // After a run that ends with status 0, the host path of the current directory is written here.
 void MachineSetCwdFile(const std::string& path);
 
-// Appends one line to the file named by the environment variable MORVANTE_TRACE, if set:
-// what end-to-end tests wait on instead of guessing with sleeps.
-void MachineTrace(const char* event);
+// Runs `hook` with the status as the process ends through MachineExit: after the devices have
+// stopped, the window is gone and the process is in the program's last directory, before the
+// exit. What comes after the program (the launcher's hand-off) goes here, since the program's
+// end is the process's end.
+void MachineSetExitHook(void (*hook)(int status));
 
-// A pause a test controls, so that it can make a fault at an exact moment of the run however fast
-// or slow the machine: with MORVANTE_HOLD set to the end of a DOS path and MORVANTE_HOLD_FIFO to
-// a FIFO, the first file created whose path ends so (ignoring case) stops the
-// run right after its creation, with "hold PATH" traced, until a line is written to the FIFO.
-// Signals and window events that come meanwhile are taken at the next service point.
-void MachineHoldAfterCreate(const char* path);
+// Appends one line to the file named by the environment variable MORVANTE_TRACE, if set:
+// what end-to-end tests wait on instead of guessing with sleeps. When the event equals the
+// variable MORVANTE_TRACE_STOP, for the first time, the process then stops itself until a test
+// continues it. File creations are traced too ("create PATH", the DOS path as the program gave it).
+void MachineTrace(const char* event);
 
 // Ends the process: stops the devices, makes the DOS current directory the process's own,
 // and exits with `status`.

@@ -13,10 +13,10 @@
 #      window manager would send it when its close button is clicked;
 #   f. the window destroyed, and the connection to the X server cut, during the copy: Xlib ends
 #      the process itself, and the shutdown must still run.
-# A run is caught in its copy without racing it: it holds (MORVANTE_HOLD) right after it created
-# the temporary of its first English speech file, so a file is being copied, the files before it
-# are in place and the listing has found every speech file; the fault is made while it holds,
-# then it is let go on. However slow or fast the machine, the moment is the same.
+# A run is caught in its copy without racing it: it stops itself (MORVANTE_TRACE_STOP) right after
+# it created the temporary of its first English speech file, so a file is being copied, the files
+# before it are in place and the listing has found every speech file; the fault is made while it
+# stands stopped, then it is let go on. However slow or fast the machine, the moment is the same.
 #   fault_test.sh INSTALLER MAKE_MEDIUM PNG_DIFF WINDOW_CLOSE
 set -uo pipefail
 bin=$1
@@ -40,7 +40,6 @@ check() { checks=$((checks + 1)); "$@"; }
 trace=$work/trace
 temporary='MVCOPY.$$$'
 last_speech=$(cd "$work/medium/SPEECH/ENGLISH" && ls | sort | tail -1)
-mkfifo "$work/hold"
 
 # The medium's files an English install copies, relative, in the order of the copy.
 wanted_files() {
@@ -68,11 +67,12 @@ script() {
 # After the install: a picture, OK (on the error dialog or the completion screen), then Abort
 # on the directory screen if the error dialog led back there.
 after_install=('wait 80' 'shot after' 'click 160 170' 'wait 80' 'click 255 170' 'wait 60')
-# A script that never runs out while the run holds.
+# A script that never runs out while the run is held.
 forever=('wait 100000000')
 
-# Where a run holds when it is started with `hold` set: the first English speech file's temporary.
-speech_temporary="SPEECH\\ENGLISH\\$temporary"
+# Where a run started with `hold` set stops: the creation of the first English speech file's
+# temporary, as the trace names it.
+speech_temporary="create C:\\MORVANTE\\speech\\english\\$temporary"
 hold=""
 
 start() {  # start NAME MEDIUM window|headless SCRIPT-LINES...: the run in the background, $pid
@@ -84,12 +84,12 @@ start() {  # start NAME MEDIUM window|headless SCRIPT-LINES...: the run in the b
   : >"$trace"
   local args=(--medium "$medium" --drive "C=$work/$name.c" --script "$work/$name.script"
               --shots "$work/$name.shots" --keyboard us)
-  local environment=(MORVANTE_TRACE="$trace" MORVANTE_HOLD="$hold" MORVANTE_HOLD_FIFO="$work/hold")
+  local environment=(MORVANTE_TRACE="$trace" MORVANTE_TRACE_STOP="$hold")
   if [[ $mode == window ]]; then
     # The GL driver's threads and the X libraries' allocations are not the installer's.
     env TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$here/tsan.supp" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "${environment[@]}" \
-        "$bin" --scale 2 "${args[@]}" >"$work/$name.out" 2>"$work/$name.err" &
+        "$bin" --scale 2 --no-hand-off "${args[@]}" >"$work/$name.out" 2>"$work/$name.err" &
   else
     env "${environment[@]}" "$bin" --headless "${args[@]}" >"$work/$name.out" 2>"$work/$name.err" &
   fi
@@ -116,20 +116,19 @@ past_copy() {
   return 1
 }
 
-# Waits until the run holds in its copy, with the temporary on the disk. 1 when it got past its
-# copy instead: the hold point was never reached. The deadline only stops a broken run.
+# Waits until the run stands stopped in its copy, with the temporary on the disk. 1 when it got
+# past its copy instead: the stop was never reached. The deadline only stops a broken run.
 held() {
   local deadline=$((SECONDS + 600))
-  until grep -q '^hold ' "$trace"; do
+  until grep -qxF "$speech_temporary" "$trace" && read_state && [[ $state == [Tt] ]]; do
     past_copy && { echo "  not held; traced: $(tr '\n' , <"$trace")"; return 1; }
     ((SECONDS < deadline)) || { echo "  not held; traced: $(tr '\n' , <"$trace")"; return 1; }
     sleep 0.05
   done
   [[ -f $dest/SPEECH/ENGLISH/$temporary ]] || { echo "  held without a temporary on the disk"; return 1; }
-  echo "  held at: $(grep -m1 '^hold ' "$trace")"
+  echo "  held at: $speech_temporary"
 }
-# Lets the held run go on. The FIFO's open waits for the run's: bounded, should the run be gone.
-release() { timeout 60 sh -c 'echo go >"$1"' sh "$work/hold"; }
+release() { kill -CONT "$pid"; }
 
 # Waits for the run to end (it was let go on); its status in $status.
 finish() {
