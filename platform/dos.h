@@ -30,6 +30,9 @@
 // are case-insensitive 8.3 names; names that are not valid 8.3 names are invisible, and new
 // entries are created in upper case, as on FAT. A DOS path never reaches outside its drive:
 // ".." stops at the root with an error, and both "\" and "/" separate names.
+//
+// A CD-ROM drive is only ever read, as under the CD-ROM extensions: create, make directory,
+// delete, rename and open for writing fail there with access denied, whatever the volume.
 #pragma once
 
 #include <cstdint>
