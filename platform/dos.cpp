@@ -587,7 +587,7 @@ std::string DosHostCurrentDirectory(uint8_t number) {
 }
 
 std::string DosCurrentDirectory(uint8_t number) {
-    const DosDrive* drive = MappedDrive(number);
+    const Drive* drive = MappedDriveAt(number);
     if (drive == nullptr) return {};
     std::string path;
     for (const std::string& name : drive->currentDirectory) path += "\\" + name;
