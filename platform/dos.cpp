@@ -644,6 +644,14 @@ std::string DosHostCurrentDirectory(uint8_t number) {
     return DosResolveDirectory(path, path.names.size(), &hostDir) == kDosOk ? hostDir : drive->root;
 }
 
+std::string DosCurrentDirectory(uint8_t number) {
+    const DosDrive* drive = MappedDrive(number);
+    if (drive == nullptr) return {};
+    std::string path;
+    for (const std::string& name : drive->currentDirectory) path += "\\" + name;
+    return path.empty() ? "\\" : path;
+}
+
 void DosSetEnvironment(const char* const* entries) {
     environment.clear();
     for (const char* const* entry = entries; entry && *entry; ++entry) {

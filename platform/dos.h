@@ -128,6 +128,10 @@ bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64
 // at exit. Empty when the drive is not mapped.
 std::string DosHostCurrentDirectory(uint8_t drive);  // 0 = A
 
+// A drive's current directory as DOS spells it, from the root: "\" or "\GAMES\MORVANTE". Empty
+// when the drive is not mapped.
+std::string DosCurrentDirectory(uint8_t drive);  // 0 = A
+
 // The environment block programs see: "NAME=VALUE" strings, each zero-terminated, then an empty
 // one. Built from the host's environment at machine start.
 void DosSetEnvironment(const char* const* entries);

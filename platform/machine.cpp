@@ -27,6 +27,7 @@ namespace {
 MachineMode mode = MachineMode::kHeadless;
 MachineBackend backend{};
 std::string cwdFile;
+void (*exitHook)(int status) = nullptr;
 
 // Status of a platform-forced end that has not been handled yet (0: none).
 std::atomic<int> pendingTermination{0};
@@ -169,6 +170,10 @@ void MachineSetCwdFile(const std::string& path) {
     cwdFile = path;
 }
 
+void MachineSetExitHook(void (*hook)(int status)) {
+    exitHook = hook;
+}
+
 void MachineTrace(const char* event) {
     static const char* path = std::getenv("MORVANTE_TRACE");
     if (path == nullptr || *path == '\0') return;
@@ -211,5 +216,6 @@ void MachineExit(int status) {
         if (!out) std::fprintf(stderr, "morvante-install: cannot write %s\n", cwdFile.c_str());
     }
     std::fflush(stdout);
+    if (exitHook) exitHook(status);
     std::exit(status);
 }

@@ -46,6 +46,12 @@ void MachineRequestTermination(int status);
 // After a run that ends with status 0, the host path of the current directory is written here.
 void MachineSetCwdFile(const std::string& path);
 
+// Runs `hook` with the status as the process ends through MachineExit: after the devices have
+// stopped, the window is gone and the process is in the program's last directory, before the
+// exit. What comes after the program (the launcher's hand-off) goes here, since the program's
+// end is the process's end.
+void MachineSetExitHook(void (*hook)(int status));
+
 // Appends one line to the file named by the environment variable MORVANTE_TRACE, if set:
 // what end-to-end tests wait on instead of guessing with sleeps. When the event equals the
 // variable MORVANTE_TRACE_STOP, the process then stops itself until a test continues it.
