@@ -174,6 +174,10 @@ void MachineSetExitHook(void (*hook)(int status)) {
     exitHook = hook;
 }
 
+bool MachineEndRequested() {
+    return pendingTermination.load() != 0;
+}
+
 void MachineTrace(const char* event) {
     static const char* path = std::getenv("MORVANTE_TRACE");
     if (path == nullptr || *path == '\0') return;
