@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/cpu.h"
-#include "platform/dos.h"
 #include "platform/dpmi.h"
+#include "platform/drives.h"
 #include "platform/kbc.h"
 #include "platform/mouse.h"
 #include "platform/pic.h"
@@ -72,7 +72,8 @@ void HandleTermination() {
     // shutdown short could leave what its first step removes (a part-copied file) behind. One
     // that comes while the program ends on its own waits the same way, and the program's exit
     // keeps its own status (a completed install stays a success).
-    if (terminating || ExtenderTerminationWithdrawn()) return;
+    // Every DOS call comes here: the extender is asked only once there is a request.
+    if (terminating || pendingTermination.load() == 0 || ExtenderTerminationWithdrawn()) return;
     int status = pendingTermination.exchange(0);
     if (status == 0) return;
     terminating = true;
@@ -173,6 +174,10 @@ void MachineSetExitHook(void (*hook)(int status)) {
     exitHook = hook;
 }
 
+bool MachineEndRequested() {
+    return pendingTermination.load() != 0;
+}
+
 void MachineTrace(const char* event) {
     static const char* path = std::getenv("MORVANTE_TRACE");
     if (path == nullptr || *path == '\0') return;
@@ -211,7 +216,7 @@ void MachineExit(int status) {
     PitStop();
     if (backend.shutdown) backend.shutdown();
     backend = {};
-    std::string dir = DosHostCurrentDirectory(DosGetCurrentDrive());
+    std::string dir = DriveHostCurrentDirectory(CurrentDriveNumber());
     // Like the DOS shell, the process keeps the current drive and directory it ended in.
     if (!dir.empty() && chdir(dir.c_str()) != 0) dir.clear();
     if (status == 0 && !cwdFile.empty() && !dir.empty()) {
