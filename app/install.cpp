@@ -163,14 +163,15 @@ void TakeBack() {
 enum class Previous { kNone, kReplaceable, kInTheWay };
 
 // What the destination's name holds now. A read-only file is not to be replaced (DOS would not
-// overwrite it), nor a directory, though DOS would rename either.
+// overwrite it), nor a directory, though DOS would rename either: neither opens for writing.
+// Opening looks the one name up, where a search would read the whole directory.
 Previous PreviousAt(const char* destination) {
-    DirListing listing;
-    if (!ListingOpen(&listing, destination, kListingAttributes)) return Previous::kNone;
-    uint8_t attribute = listing.dta.attribute;
-    ListingClose(&listing);
-    return attribute & (kDosAttrReadOnly | kDosAttrDirectory) ? Previous::kInTheWay
-                                                              : Previous::kReplaceable;
+    uint16_t handle = 0;
+    DosError error = DosOpenFile(destination, kDosOpenWrite, &handle);
+    if (error == kDosFileNotFound) return Previous::kNone;
+    if (error != kDosOk) return Previous::kInTheWay;
+    DosCloseFile(handle);
+    return Previous::kReplaceable;
 }
 
 // DOS renames only onto a free name: the previous file steps aside, the whole temporary takes its

@@ -209,7 +209,9 @@ void AtExit(int status) {
     session.directory = DosCurrentDirectory(drive);
     if (!WriteConfigs(session)) return;
     WriteMenuEntry();
-    if (plan.start) StartEmulator();
+    // A signal or a closed window during the installer's own end asked for an end: the install
+    // is complete and its files are written, but the emulator is not started on top of that.
+    if (plan.start && !MachineEndRequested()) StartEmulator();
 }
 
 }  // namespace

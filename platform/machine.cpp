@@ -72,7 +72,8 @@ void HandleTermination() {
     // shutdown short could leave what its first step removes (a part-copied file) behind. One
     // that comes while the program ends on its own waits the same way, and the program's exit
     // keeps its own status (a completed install stays a success).
-    if (terminating || ExtenderTerminationWithdrawn()) return;
+    // Every DOS call comes here: the extender is asked only once there is a request.
+    if (terminating || pendingTermination.load() == 0 || ExtenderTerminationWithdrawn()) return;
     int status = pendingTermination.exchange(0);
     if (status == 0) return;
     terminating = true;
@@ -171,6 +172,10 @@ void MachineSetCwdFile(const std::string& path) {
 
 void MachineSetExitHook(void (*hook)(int status)) {
     exitHook = hook;
+}
+
+bool MachineEndRequested() {
+    return pendingTermination.load() != 0;
 }
 
 void MachineTrace(const char* event) {

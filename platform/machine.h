@@ -52,6 +52,10 @@ void MachineSetCwdFile(const std::string& path);
 // end is the process's end.
 void MachineSetExitHook(void (*hook)(int status));
 
+// True when a forced end was asked for and is waiting for the program's own end: the exit keeps
+// the program's status, but nothing new should start after it.
+bool MachineEndRequested();
+
 // Appends one line to the file named by the environment variable MORVANTE_TRACE, if set:
 // what end-to-end tests wait on instead of guessing with sleeps. When the event equals the
 // variable MORVANTE_TRACE_STOP, the process then stops itself until a test continues it.
