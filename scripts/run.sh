@@ -27,7 +27,8 @@ if ! $asks_only && [[ " ${args[*]-} " != *" --medium "* && " ${args[*]-} " != *"
   medium=$root/build/demo-medium
   # Written again when the tool is newer than the medium: its DOS programs may have changed.
   tool=$build/tools/morv_make_medium
-  if [[ ! -d $medium || $tool -nt $medium/.morvante-demo-medium ]]; then
+  marker=$medium/.morvante-demo-medium
+  if [[ ! -d $medium ]] || [[ -e $marker && $tool -nt $marker ]]; then
     say "writing the demo medium (24 MiB) into build/demo-medium"
     # Written aside and moved in whole, so an interrupted run leaves no half medium behind.
     rm -rf "$medium.partial"
