@@ -145,8 +145,8 @@ MachineMode MachineCurrentMode() {
     return mode;
 }
 
-// Both kinds of waiting end only on a tick or on input, and in a window the timer thread's tick
-// wakes the wait: neither spins.
+// Both kinds of waiting end only on a tick or on input, and in a window the wait sleeps until the
+// next tick is due: neither spins.
 void MachineIdle() {
     MachineWaitForInput();
 }

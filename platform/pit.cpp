@@ -24,6 +24,11 @@ struct PitState {
 PitState pit;
 void (*tickObserver)() = nullptr;
 
+// When the timer thread raises its next IRQ 0, for a waiter that sleeps until then (steady clock,
+// nanoseconds); the largest value while no thread runs.
+constexpr int64_t kNoTick = INT64_MAX;
+std::atomic<int64_t> nextTickDue{kNoTick};
+
 std::thread timerThread;
 std::mutex threadMutex;
 std::condition_variable threadWake;
@@ -42,6 +47,7 @@ void TimerThreadMain() {
     std::unique_lock<std::mutex> lock(threadMutex);
     while (!threadStop) {
         Clock::time_point deadline = start + period * static_cast<int64_t>(tick);
+        nextTickDue.store(std::chrono::nanoseconds(deadline.time_since_epoch()).count());
         bool woken = threadWake.wait_until(
             lock, deadline, [&] { return threadStop || pit.generation.load() != generation; });
         if (threadStop) break;
@@ -64,6 +70,7 @@ void TimerThreadMain() {
             tick = static_cast<uint64_t>((now - start) / period) + 1;
         }
     }
+    nextTickDue.store(kNoTick);
 }
 
 }  // namespace
@@ -99,6 +106,13 @@ void PitWritePort(uint16_t port, uint8_t value) {
 
 uint32_t PitPeriod() {
     return pit.period.load();
+}
+
+std::chrono::steady_clock::time_point PitNextTickDue() {
+    int64_t due = nextTickDue.load();
+    if (due == kNoTick) return std::chrono::steady_clock::time_point::max();
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(due)));
 }
 
 void PitSetTickObserver(void (*observer)()) {

@@ -11,6 +11,7 @@
 //              at every idle point, so the same script always gives the same run).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 constexpr uint32_t kPitClockHz = 1193180;
@@ -21,8 +22,12 @@ void PitWritePort(uint16_t port, uint8_t value);
 // Channel 0's period in input clocks (1..65536).
 uint32_t PitPeriod();
 
-// Called on the timer thread after each real-time IRQ 0 (the window uses it to wake the main
-// flow). Set before PitStartRealTime.
+// When the real-time clock raises its next IRQ 0 (time_point::max() when it does not run): a wait
+// that only a tick can end sleeps until then, without the timer thread having to wake it.
+std::chrono::steady_clock::time_point PitNextTickDue();
+
+// Called on the timer thread after each real-time IRQ 0 (the window counts the ticks its script
+// steps by). Set before PitStartRealTime.
 void PitSetTickObserver(void (*observer)());
 
 void PitStartRealTime();

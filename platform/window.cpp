@@ -15,6 +15,7 @@
 #include "platform/pit.h"
 #include "platform/shots.h"
 #include "platform/vga.h"
+#include "platform/window_manager.h"
 
 namespace {
 
@@ -43,8 +44,12 @@ struct Window {
     bool working = false;  // pumped from inside a DOS call, not from a loop that waits
     std::unique_ptr<ScriptRunner> script;
     uint64_t scriptTicks = 0;  // the timer's count when the script last stepped
-    uint32_t wakeEvent = 0;
     bool presentedOnce = false;
+    bool keepsBuffer = false;
+    // Full screen made by the program itself, where no window manager would act on SDL's request;
+    // `windowed` is where the window goes back to.
+    bool ownFullscreen = false;
+    SDL_Rect windowed{};  // the window's picture survives a present: partial ones suffice
 };
 
 Window win;
@@ -113,12 +118,9 @@ ScanCode ToScanCode(SDL_Scancode key) {
     }
 }
 
+// Runs on the timer thread: no SDL call. The main flow's wait ends by its own clock at the tick.
 void OnTimerTick() {
     timerTicks.fetch_add(1);
-    // The one SDL call the timer thread makes: wake the main flow when it waits for input.
-    SDL_Event event{};
-    event.type = win.wakeEvent;
-    SDL_PushEvent(&event);
 }
 
 int ScaleToFit() {
@@ -129,11 +131,30 @@ int ScaleToFit() {
     return std::max(1, scale);
 }
 
+void ToggleFullscreen();
+
+// Whether the window's picture is still in the renderer's buffer when the next frame is drawn, so
+// that a frame may redraw only what changed. SDL's software renderer draws into the window's
+// surface, plain memory that stays. Mesa's software rasterisers (llvmpipe, softpipe: a machine
+// without a GPU, Xvfb) show a frame by copying it to the window and keep it. A GPU swaps buffers
+// and leaves the next one undefined; there a whole frame costs little anyway.
+bool KeepsBuffer() {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(win.renderer, &info) != 0) return false;
+    if (std::strcmp(info.name, "software") == 0) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;  // opengl, opengles2
+    constexpr unsigned kGlRenderer = 0x1F01;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    auto* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+    return name != nullptr && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
+}
+
 void OpenWindow() {
     if (win.window) return;
     int scale = ScaleToFit();
-    Uint32 flags =
-        SDL_WINDOW_RESIZABLE | (win.options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Opened as a window, then made full screen the way Alt+Enter makes it.
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
     win.window =
         SDL_CreateWindow(win.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          kWidth * scale, kAspectHeight * scale, flags);
@@ -144,12 +165,14 @@ void OpenWindow() {
     }
     win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+    win.keepsBuffer = win.renderer != nullptr && KeepsBuffer();
     SDL_RenderSetLogicalSize(win.renderer, kWidth, kAspectHeight);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     win.screen = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
                                    SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
     SDL_ShowCursor(SDL_DISABLE);
     win.dirty = true;
+    if (win.options.fullscreen) ToggleFullscreen();
 }
 
 void CloseWindow() {
@@ -161,6 +184,7 @@ void CloseWindow() {
     win.renderer = nullptr;
     win.window = nullptr;
     win.scaledFactor = 0;
+    win.ownFullscreen = false;
 }
 
 // The intermediate texture: the smallest integer multiple of the screen at least as large as
@@ -233,8 +257,8 @@ void Present(bool force) {
         colours[i] = 0xFF000000u | expand(0) << 16 | expand(1) << 8 | expand(2);
     }
     // Only the rows that changed go through the palette and into the scaled texture, which keeps
-    // the rest from the frames before: a blinking caret redraws a strip, not the screen. The
-    // scale into the window is whole every time (the window's buffer is not kept).
+    // the rest from the frames before: a blinking caret redraws a strip, not the screen. Where the
+    // window's buffer is kept between presents, only that strip is scaled into the window too.
     SDL_Rect strip = {0, rows.first, kWidth, rows.last - rows.first};
     void* texels;
     int pitch;
@@ -251,9 +275,21 @@ void Present(bool force) {
     SDL_SetRenderTarget(win.renderer, scaled);
     SDL_RenderCopy(win.renderer, win.screen, &strip, &scaledStrip);
     SDL_SetRenderTarget(win.renderer, nullptr);
-    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(win.renderer);
-    SDL_RenderCopy(win.renderer, scaled, nullptr, nullptr);
+    if (whole || !win.keepsBuffer) {
+        SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(win.renderer);
+        SDL_RenderCopy(win.renderer, scaled, nullptr, nullptr);
+    } else {
+        // A row more on each side: the linear scale blends each window line from the lines
+        // around it, so the lines beside the strip change with it. Drawn with the same mapping
+        // as a whole frame, the strip's lines come out as a whole frame would have them.
+        int first = std::max(0, rows.first - 1), last = std::min(kHeight, rows.last + 1);
+        SDL_Rect from = {0, first * factor, kWidth * factor, (last - first) * factor};
+        constexpr float kAspect = static_cast<float>(kAspectHeight) / kHeight;
+        SDL_FRect to = {0.0f, static_cast<float>(first) * kAspect, static_cast<float>(kWidth),
+                        static_cast<float>(last - first) * kAspect};
+        SDL_RenderCopyF(win.renderer, scaled, &from, &to);
+    }
     SDL_RenderPresent(win.renderer);
     // A running average, so that one slow frame (the first, a resize) does not set the pace.
     win.presentCost = (3 * win.presentCost + (Clock::now() - now)) / 4;
@@ -264,9 +300,29 @@ void Present(bool force) {
     }
 }
 
+// Full screen is a request to the window manager. Without one (a bare X server, a kiosk) nothing
+// acts on it, yet SDL takes the window for full screen: it drew the display's picture into the
+// unchanged window, cropped, and could not go back. There the program itself moves the window over
+// the display and back.
 void ToggleFullscreen() {
-    bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (win.ownFullscreen) {
+        SDL_SetWindowSize(win.window, win.windowed.w, win.windowed.h);
+        SDL_SetWindowPosition(win.window, win.windowed.x, win.windowed.y);
+        win.ownFullscreen = false;
+    } else if (SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+        SDL_SetWindowFullscreen(win.window, 0);
+    } else if (WindowIsManaged(win.window)) {
+        SDL_SetWindowFullscreen(win.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(win.window)), &display) != 0)
+            return;
+        SDL_GetWindowPosition(win.window, &win.windowed.x, &win.windowed.y);
+        SDL_GetWindowSize(win.window, &win.windowed.w, &win.windowed.h);
+        SDL_SetWindowPosition(win.window, display.x, display.y);
+        SDL_SetWindowSize(win.window, display.w, display.h);
+        win.ownFullscreen = true;
+    }
     win.dirty = true;
 }
 
@@ -350,13 +406,19 @@ void Pump(bool idle) {
 }
 
 void WaitForInput() {
-    Clock::time_point due = win.lastPresent + kFrame, now = Clock::now();
-    // A frame already due was looked at by the pump just before: nothing new to show. Only
-    // input or a tick (which may step a fade) can change the picture now, and both end the wait.
-    // Waking every millisecond instead cost 8 % of a core on a screen doing nothing.
+    // A frame already due was looked at by the pump just before: nothing new to show. Only input
+    // or a tick (which may step a fade, or be what the program counts) can change the picture or
+    // end a wait now. Input ends the wait at once; for the tick, the wait ends by its own clock a
+    // millisecond after the tick is due, so the timer thread need not wake it: on X11 that wake was
+    // a client message through the X server each tick, half of what a waiting screen cost.
+    Clock::time_point now = Clock::now();
+    Clock::time_point until = PitNextTickDue();
+    if (until != Clock::time_point::max()) until += std::chrono::milliseconds(1);
+    Clock::time_point frameDue = win.lastPresent + kFrame;
+    if (frameDue > now) until = std::min(until, frameDue);
     int timeout = 17;
-    if (due > now) {
-        auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+    if (until < now + std::chrono::milliseconds(17)) {
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
         timeout = static_cast<int>(std::clamp<int64_t>(wait, 1, 17));
     }
     SDL_Event event;
@@ -468,7 +530,6 @@ void WindowPresentNow() {
 
 MachineBackend WindowBackend(const WindowOptions& options, Script script, bool scripted) {
     win.options = options;
-    win.wakeEvent = SDL_RegisterEvents(1);
     if (scripted) {
         win.script = std::make_unique<ScriptRunner>(
             std::move(script),
