@@ -8,7 +8,7 @@
 # draws whatever the program presents.
 #   bench/idle_bench.sh [SECONDS (10)] [RUNS (5)]
 # Needs xvfb-run, xdotool and ImageMagick (scripts/deps.sh installs them). Builds into
-# $MORV_BENCH_BUILD (default build/release). The goal is below 2 % of one core.
+# $MORV_BENCH_BUILD (default build/release). The goal is at most 1 % of one core.
 set -euo pipefail
 unset MORVANTE_TRACE_CLOCK  # trace lines are matched whole
 cd "$(dirname "$0")/.."
@@ -107,4 +107,4 @@ for what in reference language directory; do
   esac
   printf '%-40s %7.2f%% %7.2f%%\n' "$label" "$(column_median "$what" 1)" "$(column_median "$what" 2)"
 done
-echo "goal: the installer below 2 % on both screens"
+echo "goal: the installer at most 1 % on both screens"

@@ -36,29 +36,32 @@ display_settled() {
 }
 mean_of() { convert "$1" -crop "$2" +repage -format '%[fx:mean]' info:; }
 
-# The display covered, letterboxed, with the whole picture; then the window back, whole.
+# The display covered, letterboxed, with the whole picture; then the window back, whole. A resize
+# shows the old picture until the program has drawn the new one: the right picture is waited for,
+# and what the last look found is reported when it never comes.
+full_shown() {
+  sized 1280x720 && display_settled || return 1
+  left=$(mean_of "$work/r2.png" 160x720+0+0)
+  right=$(mean_of "$work/r2.png" 160x720+1120+0)
+  convert "$work/r2.png" -crop 960x720+160+0 +repage "$work/full.png"
+  e=$(rmse "$work/full.png" "$work/expected-960x720.png")
+  awk -v l="$left" -v r="$right" 'BEGIN { exit !(l < 0.01 && r < 0.01) }' && close_to "$e"
+}
+window_shown() {
+  sized 640x480 && settled || return 1
+  e=$(rmse "$work/b.png" "$work/expected-640x480.png")
+  close_to "$e"
+}
 expect_full() {  # expect_full CASE
-  if until_true 30 sized 1280x720 && until_true 30 display_settled; then
-    local left right e
-    left=$(mean_of "$work/r2.png" 160x720+0+0)
-    right=$(mean_of "$work/r2.png" 160x720+1120+0)
-    awk -v l="$left" -v r="$right" 'BEGIN { exit !(l < 0.01 && r < 0.01) }' ||
-      fail "$1: full screen is not letterboxed (bars' mean $left, $right)"
-    convert "$work/r2.png" -crop 960x720+160+0 +repage "$work/full.png"
-    e=$(rmse "$work/full.png" "$work/expected-960x720.png")
-    close_to "$e" || fail "$1: full screen does not show the whole picture (RMSE ${e:-none})"
-  else
-    fail "$1: the window does not cover the display"
-  fi
+  left="" right="" e=""
+  until_true 30 full_shown ||
+    fail "$1: full screen is not the whole picture letterboxed on the display (bars' mean" \
+      "${left:-none}, ${right:-none}; picture's RMSE ${e:-none})"
 }
 expect_window() {  # expect_window CASE
-  if until_true 30 sized 640x480 && until_true 30 settled; then
-    local e
-    e=$(rmse "$work/b.png" "$work/expected-640x480.png")
-    close_to "$e" || fail "$1: the window does not show the whole picture (RMSE ${e:-none})"
-  else
-    fail "$1: no 640x480 window"
-  fi
+  e=""
+  until_true 30 window_shown ||
+    fail "$1: no 640x480 window with the whole picture (RMSE ${e:-none})"
 }
 alt_enter() { xdotool key --window "$window" alt+Return; }
 stop_run() { kill -TERM "$pid"; wait "$pid"; pid=""; }
