@@ -16,7 +16,7 @@ struct DriveOption {
 enum class HandOff { kDefault, kOn, kOff };  // kDefault: in a window, not headless
 
 struct LaunchOptions {
-    std::string medium;    // empty: the current directory
+    std::string medium;    // a directory or a disc; empty: the current directory
     char mediumDrive = 0;  // 0: the first letter after the last fixed drive
     std::vector<DriveOption> drives;
     bool headless = false;
@@ -48,6 +48,10 @@ std::string DefaultDriveDirectory();
 // fixed drives' directories, a letter for the medium and a medium that holds the game. Launch
 // checks this before it makes or opens anything.
 bool CheckLaunchOptions(const LaunchOptions& options, std::string* error);
+
+// Whether the medium is a disc (an ISO image, a CUE sheet or a disc device) rather than a
+// directory.
+bool MediumIsImage(const LaunchOptions& options);
 
 // Sets up the machine as the options say and starts the program. Returns only when the setup
 // fails, with the status to exit with; `error` says why.
