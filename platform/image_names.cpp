@@ -47,8 +47,7 @@ std::vector<ImageRecord> ImageDirectoryEntries(const uint8_t* extent, size_t byt
             bool lastPart = name == multiExtent;
             multiExtent.clear();
             if (record->file_flags & ISO_MULTIEXTENT) multiExtent = name;
-            if (lastPart || !multiExtent.empty() || (record->file_flags & ISO_ASSOCIATED))
-                continue;
+            if (lastPart || !multiExtent.empty() || (record->file_flags & ISO_ASSOCIATED)) continue;
             ImageRecord entry;
             if (!ImageEntryName(name, &entry.fcb)) continue;  // also "." and ".." (0 and 1)
             entry.recorded = std::move(name);
@@ -62,10 +61,9 @@ std::vector<ImageRecord> ImageDirectoryEntries(const uint8_t* extent, size_t byt
     std::sort(entries.begin(), entries.end(), [](const ImageRecord& a, const ImageRecord& b) {
         return a.fcb != b.fcb ? a.fcb < b.fcb : a.recorded < b.recorded;
     });
-    entries.erase(std::unique(entries.begin(), entries.end(),
-                              [](const ImageRecord& a, const ImageRecord& b) {
-                                  return a.fcb == b.fcb;
-                              }),
-                  entries.end());
+    entries.erase(
+        std::unique(entries.begin(), entries.end(),
+                    [](const ImageRecord& a, const ImageRecord& b) { return a.fcb == b.fcb; }),
+        entries.end());
     return entries;
 }

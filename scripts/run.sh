@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the installer if needed and runs it; every argument goes to morvante-install.
-# Without --medium it installs from a demo medium, written once into build/demo-medium.
+# Without --medium it installs from a demo medium, written once into build/demo-medium (and
+# as an image into build/demo-medium.iso).
 # What it does before the installer starts is said on stderr.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +31,12 @@ if ! $asks_only && [[ " ${args[*]-} " != *" --medium "* && " ${args[*]-} " != *"
     rm -rf "$medium.partial"
     "$build/tools/morv_make_medium" --out "$medium.partial" >/dev/null
     mv "$medium.partial" "$medium"
+  fi
+  # The same files as a disc image, for trying `--medium build/demo-medium.iso`.
+  if [[ ! -f $medium.iso ]]; then
+    say "writing its ISO image into build/demo-medium.iso, once"
+    xorriso -as mkisofs -J -R -V MORVANTE -o "$medium.iso.partial" "$medium" >/dev/null 2>&1
+    mv "$medium.iso.partial" "$medium.iso"
   fi
   args=(--medium "$medium" "${args[@]}")
 fi
