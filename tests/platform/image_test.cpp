@@ -80,7 +80,8 @@ TEST_F(ImageTest, DosSeesThePrimaryNamesIn83FormSortedAsOnADirectory) {
     DosSetDta(&dta);
     ASSERT_EQ(DosFindFirst("README.TXT", 0), kDosOk);
     EXPECT_EQ(dta.attribute, kDosAttrArchive | kDosAttrReadOnly);
-    EXPECT_EQ(dta.size, 10u);
+    uint32_t size = dta.size;  // a packed field: no reference to it
+    EXPECT_EQ(size, 10u);
     DosSetDta(nullptr);
 }
 
