@@ -12,6 +12,8 @@
 
 #include "app/app_main.h"
 #include "app/install_set.h"
+#include "launcher/hand_off.h"
+#include "launcher/xdg.h"
 #include "platform/dos.h"
 #include "platform/dpmi.h"
 #include "platform/headless.h"
@@ -49,6 +51,11 @@ const char kUsage[] =
     "  --dpmi-memory N     bytes of memory the DPMI host grants at most\n"
     "  --cwd-file FILE     after a completed install, write the install directory's path\n"
     "                      to FILE (a shell can cd there; the process itself ends in it)\n"
+    "  --hand-off, --no-hand-off\n"
+    "                      after a completed install, start the DOS emulator on the hardware\n"
+    "                      setup (default: in a window yes, headless no)\n"
+    "  --emulator CMD      the DOS emulator (default: the first of dosbox-staging, dosbox-x,\n"
+    "                      dosbox on PATH)\n"
     "  --scale N           window scale factor 1..16 (default: the largest that fits)\n"
     "  --fullscreen        start in full screen (Alt+Enter toggles)\n"
     "  --help              show this help and exit\n"
@@ -245,15 +252,7 @@ const char* LaunchVersion() {
 }
 
 std::string DefaultDriveDirectory() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && *data == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    return base + "/morvante/drive_c";
+    return XdgDataHome() + "/morvante/drive_c";
 }
 
 ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
@@ -330,6 +329,16 @@ ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions
         } else if (arg == "--cwd-file") {
             if (!needValue()) return ParseOutcome::kError;
             options->cwdFile = value;
+        } else if (arg == "--hand-off" || arg == "--no-hand-off") {
+            if (!noValue()) return ParseOutcome::kError;
+            options->handOff = arg == "--hand-off" ? HandOff::kOn : HandOff::kOff;
+        } else if (arg == "--emulator") {
+            if (!needValue()) return ParseOutcome::kError;
+            if (value.empty()) {
+                *error = "--emulator needs a program";
+                return ParseOutcome::kError;
+            }
+            options->emulator = value;
         } else if (arg == "--scale") {
             if (!needValue()) return ParseOutcome::kError;
             if (!ParseUnsigned(value, 16, &number) || number == 0) {
@@ -418,6 +427,15 @@ int Launch(const LaunchOptions& options, std::string* error) {
         return 2;
     }
     DosSelectDrive(static_cast<uint8_t>(medium - 'A'));
+
+    HandOffPlan handOff;
+    for (const DriveOption& drive : drives)
+        handOff.drives.push_back({drive.letter, drive.dir, MountKind::kFixed});
+    handOff.drives.push_back({medium, mediumDir, MountKind::kCdRomDirectory});
+    handOff.start = options.handOff == HandOff::kOn ||
+                    (options.handOff == HandOff::kDefault && !options.headless);
+    handOff.emulator = options.emulator;
+    HandOffPrepare(handOff);
 
     if (options.dpmiMemory) DpmiSetMemoryLimit(options.dpmiMemory);
     if (!options.cwdFile.empty()) MachineSetCwdFile(options.cwdFile);

@@ -12,6 +12,9 @@ struct DriveOption {
     uint64_t freeCapKiB = 0;  // 0: no cap
 };
 
+// Whether the DOS emulator starts on the hardware setup after a completed install.
+enum class HandOff { kDefault, kOn, kOff };  // kDefault: in a window, not headless
+
 struct LaunchOptions {
     std::string medium;    // empty: the current directory
     char mediumDrive = 0;  // 0: the first letter after the last fixed drive
@@ -23,7 +26,9 @@ struct LaunchOptions {
     std::string keyboard;     // empty: the host's layout
     uint32_t dpmiMemory = 0;  // 0: the host's default
     std::string cwdFile;
-    int scale = 0;  // 0: the largest that fits the screen
+    HandOff handOff = HandOff::kDefault;
+    std::string emulator;  // empty: the first found on PATH
+    int scale = 0;         // 0: the largest that fits the screen
     bool fullscreen = false;
 };
 
