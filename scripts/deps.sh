@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev googletest
-          clang-format xvfb xauth xdotool imagemagick clang libclang-rt-14-dev)
+          clang-format xvfb xauth xdotool x11-xkb-utils imagemagick clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
