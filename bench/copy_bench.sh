@@ -1,28 +1,46 @@
 #!/usr/bin/env bash
 # Copying speed: an install of a generated medium against `cp -r` of the same files, measured
 # in the same run, median of several runs each.
-#   bench/copy_bench.sh [SIZE_MIB (2400)] [RUNS (5)] [--window]
+#   bench/copy_bench.sh [SIZE_MIB (2400) | --speech-files N] [RUNS (5)] [--window]
 # SIZE_MIB is the medium's size; an English install copies about a fifth of it (the other four
-# languages stay on the medium), so the default copies about 500 MB.
+# languages stay on the medium), so the default copies about 500 MB. With --speech-files the
+# medium is shaped like a real disc instead (N speech files a language, most of about 40 KB;
+# 1660 gives about 1,700 files and 109 MB copied).
 # Prints, for each way of running:
 #   whole run   the headless process from start to end, screens and fades included, then sync,
 #               against `cp -r` then sync (both write the same bytes to the disk);
 #   copy        the copy alone, from the install screen to the last file in place (trace lines
 #               with the monotonic clock), headless and, with --window, in a real window under
 #               Xvfb, against `cp -r` without sync; and a plain copy through one 32 KiB buffer
-#               (bench/rw_copy.cpp, the floor for copying as the install does) against the same.
-# The goal is an install at most 1.3 times as long as `cp -r`.
+#               (bench/rw_copy.cpp, the floor for copying as the install does) against the same;
+#   syscalls    one more install under `strace -f -c`: the host system calls per copied file
+#               other than the reads and writes of data (start-up included), the commonest named;
+#   memory      the peak RSS of one more headless install (bench/run_probe.cpp).
+# The goals: an install at most 1.2 times as long as `cp -r` (1.0 on the 2400 MiB medium), at
+# most 16 host system calls a copied file beyond its reads and writes, a peak under 12 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-size=${1:-2400}
-runs=${2:-5}
-window=${3:-}
+positional=()
+shape=()
+window=
+while (($#)); do
+  case $1 in
+    --speech-files) shape=(--speech-files "$2"); shift 2 ;;
+    --window) window=--window; shift ;;
+    *) positional+=("$1"); shift ;;
+  esac
+done
+if [[ ${#shape[@]} -eq 0 ]]; then
+  shape=(--size "${positional[0]:-2400}")
+  positional=("${positional[@]:1}")
+fi
+runs=${positional[0]:-5}
 scripts/build.sh release >/dev/null
 bin=$PWD/build/release/launcher/morvante-install
 work=$(mktemp -d "${TMPDIR:-/tmp}/morv-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-build/release/tools/morv_make_medium --out "$work/medium" --size "$size" >/dev/null
+build/release/tools/morv_make_medium --out "$work/medium" "${shape[@]}" >/dev/null
 # The files an English install copies, as a plain tree for cp -r.
 (cd "$work/medium" && find . -type f ! -name '.*' ! -name 'README.[FGSI]*' ! -name '*.FRA' \
    ! -name '*.GER' ! -name '*.SPA' ! -name '*.ITA' ! -path './SPEECH/[FGSI]*') >"$work/list"
@@ -40,16 +58,16 @@ copy_seconds() {
        END {if (s == "" || e == "") exit 1; print e - s}' "$1"
 }
 fresh() { rm -rf "$work/cp-out" "$work/rw-out" "$work/c"; mkdir -p "$work/c"; sync; }
-install() {  # install TRACE headless|window: one install into a fresh drive C:
-  local trace=$1 prefix=() options=()
+install() {  # install TRACE headless|window|strace|probe: one install into a fresh drive C:
+  local trace=$1 prefix=() options=(--headless) out=/dev/null
   : >"$trace"
-  if [[ $2 == headless ]]; then
-    options=(--headless)
-  else
-    prefix=(xvfb-run -a -s '-screen 0 1024x768x24 -noreset')
-  fi
+  case $2 in
+    window) prefix=(xvfb-run -a -s '-screen 0 1024x768x24 -noreset'); options=() ;;
+    strace) prefix=(strace -f -c -o "$work/strace") ;;
+    probe) prefix=(build/release/bench/morv_bench_probe --timeout 600 --); out=$work/probe ;;
+  esac
   MORVANTE_TRACE=$trace MORVANTE_TRACE_CLOCK=1 "${prefix[@]}" "$bin" "${options[@]}" \
-    --medium "$work/medium" --drive "C=$work/c" --script "$work/install.script" >/dev/null
+    --medium "$work/medium" --drive "C=$work/c" --script "$work/install.script" >"$out"
 }
 
 for i in $(seq 1 "$runs"); do
@@ -73,14 +91,20 @@ for i in $(seq 1 "$runs"); do
   fi
 done
 
+fresh
+install "$work/strace-trace" strace
+fresh
+install "$work/probe-trace" probe
+memory=$(sed -n 's/.*maxrss_kib=\([0-9]*\).*/\1/p' "$work/probe")
+
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
 cp_sync=$(median <"$work/cp-sync.times")
 cp_plain=$(median <"$work/cp.times")
 run=$(median <"$work/run.times")
 copy=$(median <"$work/copy.times")
 rw=$(median <"$work/rw.times")
-printf 'medium %s MiB; an English install copies %s files, %s bytes; %s runs each, medians\n' \
-  "$size" "$files" "$bytes" "$runs"
+printf 'medium %s; an English install copies %s files, %s bytes; %s runs each, medians\n' \
+  "${shape[*]}" "$files" "$bytes" "$runs"
 printf 'whole run, headless, then sync: %.3f s   cp -r then sync: %.3f s   ratio %s\n' \
   "$run" "$cp_sync" "$(ratio "$run" "$cp_sync")"
 printf 'copy alone, headless:           %.3f s   cp -r:           %.3f s   ratio %s\n' \
@@ -92,4 +116,15 @@ if [[ $window == --window ]]; then
   printf 'copy alone, window (Xvfb):      %.3f s   cp -r:           %.3f s   ratio %s\n' \
     "$wcopy" "$cp_plain" "$(ratio "$wcopy" "$cp_plain")"
 fi
-echo 'goal: each ratio at most 1.30'
+# strace -c's table: calls in the fourth column, the name in the last (errors may be empty).
+awk '$NF ~ /^[a-z_0-9]+$/ && $4 ~ /^[0-9]+$/ && $NF != "total" {print $NF, $4}' "$work/strace" |
+  sort -k2,2nr >"$work/calls"
+data=$(awk '$1 ~ /^(p?read|p?write)(64|v)?$/ {s += $2} END {print s + 0}' "$work/calls")
+other=$(awk '$1 !~ /^(p?read|p?write)(64|v)?$/ {s += $2} END {print s + 0}' "$work/calls")
+commonest=$(awk -v files="$files" '$1 !~ /^(p?read|p?write)(64|v)?$/ && n++ < 6 {
+  printf "%s%s %.1f", (n > 1 ? ", " : ""), $1, $2 / files }' "$work/calls")
+printf 'host system calls a copied file: %.1f beyond %.1f reads and writes of data (%s)\n' \
+  "$(awk "BEGIN {print $other / $files}")" "$(awk "BEGIN {print $data / $files}")" "$commonest"
+printf 'peak memory, headless install: %s KiB\n' "$memory"
+echo 'goals: install / cp -r at most 1.20 (1.0 on the 2400 MiB medium); at most 16 system calls'
+echo '       a copied file beyond its reads and writes; a peak under 12 MiB (12288 KiB)'

@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, whatever the build and the tests need and the machine lacks.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev googletest
+packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev googletest strace
           clang-format xvfb xauth xdotool x11-xkb-utils imagemagick clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do

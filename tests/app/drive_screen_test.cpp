@@ -437,6 +437,28 @@ TEST(DemoMedium, PlanAddsUpToTheSizeWithTheSpeechTheBulk) {
     }
 }
 
+// Shaped like a real disc: many short speech files, a tenth of them longer, a few long ones,
+// whatever the count; the largest count still fits one language's install in 32 bits.
+TEST(DemoMedium, DiscShapeHasManySmallSpeechFiles) {
+    std::vector<MediumFile> plan = PlanMedium(MediumShape(0, 1660));
+    uint32_t lines = 0, scenes = 0, longer = 0;
+    for (const MediumFile& file : plan) {
+        if (!file.path.starts_with("SPEECH/ENGLISH/")) continue;
+        if (file.size < 50000)
+            ++lines;
+        else if (file.size < 350000)
+            ++scenes;
+        else
+            ++longer;
+    }
+    EXPECT_EQ(lines, 1506u);
+    EXPECT_EQ(scenes, 150u);
+    EXPECT_EQ(longer, 4u);
+    std::vector<MediumFile> most = PlanMedium(MediumShape(0, 9999));
+    for (int language = 0; language < kLanguages; ++language)
+        EXPECT_LT(PlannedBytes(most, language) + 1048576, uint64_t{1} << 32);
+}
+
 TEST(DemoMedium, NamesAreUpperCaseEightThreeNames) {
     for (const MediumFile& file : PlanMedium(24)) {
         std::string path = file.path;
@@ -529,6 +551,9 @@ TEST(DemoMedium, CommandLine) {
         {{"--out", out.c_str(), "--size", ""}, 2},
         {{"--out", out.c_str(), "--size"}, 2},
         {{"--out", out.c_str(), "--bogus"}, 2},
+        {{"--out", out.c_str(), "--speech-files", "0"}, 2},
+        {{"--out", out.c_str(), "--speech-files", "10000"}, 2},
+        {{"--out", out.c_str(), "--size", "4", "--speech-files", "2"}, 2},
         {{"--help"}, 0},
         {{"--out", out.c_str(), "--size", "4"}, 0},
     };

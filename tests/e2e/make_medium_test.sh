@@ -34,6 +34,10 @@ diff -r "$work/a" "$work/b" >/dev/null || fail "same command, different bytes"
 status 0 rewrite-own "$bin" --out "$work/a" --size 6
 [[ $(medium_bytes "$work/a") -eq $((6 * 1048576)) ]] || fail "rewrite: not 6 MiB"
 
+status 0 disc-shape "$bin" --out "$work/d" --speech-files 30
+[[ $(find "$work/d/SPEECH/GERMAN" -name 'VOX*.DSF' | wc -l) -eq 30 ]] ||
+  fail "disc-shape: not 30 speech files a language"
+
 mkdir "$work/user" && echo mine >"$work/user/KEEP.TXT"
 status 2 refuses-foreign "$bin" --out "$work/user"
 grep -q 'not empty' "$work/err" || fail "refuses-foreign: no reason given"
@@ -43,6 +47,7 @@ status 2 no-out "$bin" --size 8
 status 2 small "$bin" --out "$work/c" --size 3
 status 2 bad-size "$bin" --out "$work/c" --size lots
 status 2 unknown "$bin" --out "$work/c" --bogus
+status 2 both-shapes "$bin" --out "$work/c" --size 8 --speech-files 30
 status 0 help "$bin" --help
 
 ((failures == 0)) && echo "all passed"

@@ -1,13 +1,16 @@
 // morv_make_medium: writes a demo medium for the installer, a folder laid out like the game's
 // CD: every file of the install set in all five languages, under upper-case 8.3 names.
 //
-//   morv_make_medium --out DIR [--size MIB]
+//   morv_make_medium --out DIR [--size MIB | --speech-files N]
 //
 // The files hold no game, only bytes: deterministic (each file's bytes come from a generator
 // seeded by its name, so the same command always writes the same medium), of believable sizes
 // (executables of hundreds of KiB, the speech files the bulk), adding up to exactly MIB
-// mebibytes (default 24). The tool carries its own list of concrete names; the install set's
-// names and patterns (app/install_set.cpp) must each match at least one of them.
+// mebibytes (default 24). With --speech-files the medium has the shape of a real disc instead:
+// N speech files a language, most of them short lines of about 40 KB, one in eleven about
+// 300 KB, one in four hundred larger; its size follows from N. The tool carries its own list of
+// concrete names; the install set's names and patterns (app/install_set.cpp) must each match
+// at least one of them.
 //
 // DIR must be missing, empty, or a medium this tool wrote before (it leaves a marker file whose
 // name is not an 8.3 name, so the installer never sees it); such a medium is replaced whole.
@@ -95,6 +98,12 @@ constexpr uint64_t kReadmeLow = 9000, kReadmeHigh = 14000;
 constexpr uint64_t kMissionLow = 4000, kMissionHigh = 24000;
 // A speech file's share of the rest is its weight over all weights.
 constexpr uint64_t kWeightLow = 500, kWeightHigh = 1500;
+// A disc-shaped medium's speech files: short lines, one in eleven a longer scene, one in four
+// hundred a long one.
+constexpr uint64_t kLineLow = 32000, kLineHigh = 48000;
+constexpr uint64_t kSceneLow = 270000, kSceneHigh = 330000;
+constexpr uint64_t kLongLow = 400000, kLongHigh = 800000;
+constexpr uint32_t kMaxSpeechFiles = 9999;  // the names count to VOX9999
 
 // Speech files per language: more for a bigger medium, as a fuller game would have.
 uint32_t SpeechFilesPerLanguage(uint32_t mebibytes) {
@@ -134,7 +143,24 @@ Generator ContentGenerator(const std::string& path) {
 
 // ---- The plan ----
 
-std::vector<MediumFile> PlanMedium(uint32_t mebibytes) {
+// What a medium is sized by: its total, or (when speechFiles is not 0) its speech files' count.
+// A bare number is a size.
+struct MediumShape {
+    MediumShape(uint32_t size = kDefaultMebibytes, uint32_t speech = 0)
+        : mebibytes(size), speechFiles(speech) {}
+    uint32_t mebibytes;
+    uint32_t speechFiles;
+};
+
+uint64_t DiscSpeechSize(const std::string& path, uint32_t number) {
+    Generator sizes = SizeGenerator(path);
+    if (number % 400 == 0) return sizes.Between(kLongLow, kLongHigh);
+    if (number % 11 == 0) return sizes.Between(kSceneLow, kSceneHigh);
+    return sizes.Between(kLineLow, kLineHigh);
+}
+
+std::vector<MediumFile> PlanMedium(const MediumShape& shape) {
+    uint32_t mebibytes = shape.mebibytes;
     std::vector<MediumFile> files(std::begin(kCommonFiles), std::end(kCommonFiles));
     for (const char* weapon : kWeapons) {
         std::string path = std::string("WEAPONS/") + weapon + ".SIF";
@@ -161,18 +187,25 @@ std::vector<MediumFile> PlanMedium(uint32_t mebibytes) {
     size_t firstSpeech = files.size();
     uint64_t totalWeight = 0;
     std::vector<uint64_t> weights;
-    uint32_t perLanguage = SpeechFilesPerLanguage(mebibytes);
+    uint32_t perLanguage =
+        shape.speechFiles ? shape.speechFiles : SpeechFilesPerLanguage(mebibytes);
     for (int language = 0; language < kLanguages; ++language) {
         for (uint32_t n = 1; n <= perLanguage; ++n) {
             char name[16];
             std::snprintf(name, sizeof name, "VOX%04u.DSF", n);
             std::string path =
                 std::string("SPEECH/") + kLanguageNames[language].speechDir + "/" + name;
+            if (shape.speechFiles != 0) {
+                files.push_back(
+                    {path, DiscSpeechSize(path, n), language, Content::kBinary, nullptr});
+                continue;
+            }
             weights.push_back(SizeGenerator(path).Between(kWeightLow, kWeightHigh));
             totalWeight += weights.back();
             files.push_back({path, 0, language, Content::kBinary, nullptr});
         }
     }
+    if (shape.speechFiles != 0) return files;
     uint64_t rest = mebibytes * kMebibyte - fixed;
     uint64_t given = 0;
     for (size_t i = firstSpeech; i < files.size(); ++i) {
@@ -323,37 +356,40 @@ int PrepareDirectory(const fs::path& dir, std::string* error) {
 }
 
 // Writes the medium into `dir`: 0, or the exit status with the reason in `error`.
-int WriteMedium(const std::string& dir, uint32_t mebibytes, std::string* error) {
+int WriteMedium(const std::string& dir, const MediumShape& shape, std::string* error) {
     int status = PrepareDirectory(dir, error);
     if (status != 0) return status;
     // The marker goes first: a run that stops half-way leaves a medium that may be rewritten.
-    std::string marker = "A demo medium written by morv_make_medium --size " +
-                         std::to_string(mebibytes) + ".\nNot an 8.3 name: the installer " +
-                         "does not see this file.\n";
+    std::string option = shape.speechFiles ? "--speech-files " + std::to_string(shape.speechFiles)
+                                           : "--size " + std::to_string(shape.mebibytes);
+    std::string marker = "A demo medium written by morv_make_medium " + option +
+                         ".\nNot an 8.3 name: the installer does not see this file.\n";
     MediumFile markerFile{kMarkerName, marker.size(), kCommon, Content::kFixed, marker.c_str()};
     if (!WriteMediumFile(dir, markerFile, error)) return 1;
-    for (const MediumFile& file : PlanMedium(mebibytes))
+    for (const MediumFile& file : PlanMedium(shape))
         if (!WriteMediumFile(dir, file, error)) return 1;
     return 0;
 }
 
-constexpr char kUsageLine[] = "usage: morv_make_medium --out DIR [--size MIB]\n";
+constexpr char kUsageLine[] = "usage: morv_make_medium --out DIR [--size MIB | --speech-files N]\n";
 constexpr char kUsage[] =
-    "usage: morv_make_medium --out DIR [--size MIB]\n"
+    "usage: morv_make_medium --out DIR [--size MIB | --speech-files N]\n"
     "  writes a demo medium of the Morvante installer into DIR (missing, empty, or an\n"
     "  earlier demo medium, which is replaced): every file of the install set in all five\n"
-    "  languages, MIB mebibytes in all (default 24, from 4 to 4096)\n";
+    "  languages, MIB mebibytes in all (default 24, from 4 to 4096); or, shaped like a real\n"
+    "  disc, N speech files a language (1 to 9999), most of about 40 KB\n";
 
-bool ParseMebibytes(const char* text, uint32_t* mebibytes) {
+// A decimal number from `low` to `high`.
+bool ParseNumber(const char* text, uint32_t low, uint32_t high, uint32_t* number) {
     uint64_t value = 0;
     if (*text == '\0') return false;
     for (const char* c = text; *c != '\0'; ++c) {
         if (*c < '0' || *c > '9') return false;
         value = value * 10 + static_cast<uint64_t>(*c - '0');
-        if (value > kMaxMebibytes) return false;
+        if (value > high) return false;
     }
-    if (value < kMinMebibytes) return false;
-    *mebibytes = static_cast<uint32_t>(value);
+    if (value < low) return false;
+    *number = static_cast<uint32_t>(value);
     return true;
 }
 
@@ -365,32 +401,46 @@ int UsageError(const std::string& message) {
 // The whole command: options, writing, messages. Returns the exit status.
 int MakeMediumMain(int argc, const char* const* argv) {
     std::string out;
-    uint32_t mebibytes = kDefaultMebibytes;
+    MediumShape shape;
+    bool sized = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (option != "--out" && option != "--size")
+        if (option != "--out" && option != "--size" && option != "--speech-files")
             return UsageError("unknown option '" + option + "'");
         if (i + 1 == argc) return UsageError(option + " needs a value");
         const char* value = argv[++i];
         if (option == "--out") {
             out = value;
-        } else if (!ParseMebibytes(value, &mebibytes)) {
+            continue;
+        }
+        if (sized) return UsageError("give --size or --speech-files, once");
+        sized = true;
+        if (option == "--size" &&
+            !ParseNumber(value, kMinMebibytes, kMaxMebibytes, &shape.mebibytes))
             return UsageError(std::string("--size takes a number of MiB from 4 to 4096, not '") +
                               value + "'");
-        }
+        if (option == "--speech-files" &&
+            !ParseNumber(value, 1, kMaxSpeechFiles, &shape.speechFiles))
+            return UsageError(std::string("--speech-files takes a number from 1 to 9999, not '") +
+                              value + "'");
     }
     if (out.empty()) return UsageError("--out is required");
     std::string error;
-    int status = WriteMedium(out, mebibytes, &error);
+    int status = WriteMedium(out, shape, &error);
     if (status != 0) {
         std::fprintf(stderr, "morv_make_medium: %s\n", error.c_str());
         return status;
     }
-    std::printf("morv_make_medium: wrote a %u MiB demo medium to %s\n", mebibytes, out.c_str());
+    if (shape.speechFiles != 0)
+        std::printf("morv_make_medium: wrote a demo medium of %u speech files a language to %s\n",
+                    shape.speechFiles, out.c_str());
+    else
+        std::printf("morv_make_medium: wrote a %u MiB demo medium to %s\n", shape.mebibytes,
+                    out.c_str());
     return 0;
 }
 
