@@ -6,13 +6,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <thread>
 
 #include "platform/cpu.h"
-#include "platform/dos.h"
 #include "platform/dpmi.h"
+#include "platform/drives.h"
 #include "platform/kbc.h"
 #include "platform/mouse.h"
 #include "platform/pic.h"
@@ -26,6 +27,7 @@ namespace {
 MachineMode mode = MachineMode::kHeadless;
 MachineBackend backend{};
 std::string cwdFile;
+void (*exitHook)(int status) = nullptr;
 
 // Status of a platform-forced end that has not been handled yet (0: none).
 std::atomic<int> pendingTermination{0};
@@ -67,8 +69,11 @@ void RunTerminationCallback() {
 
 void HandleTermination() {
     // A request that comes while the callback runs waits for it to finish: cutting the
-    // shutdown short could leave what its first step removes (a part-copied file) behind.
-    if (terminating) return;
+    // shutdown short could leave what its first step removes (a part-copied file) behind. One
+    // that comes while the program ends on its own waits the same way, and the program's exit
+    // keeps its own status (a completed install stays a success).
+    // Every DOS call comes here: the extender is asked only once there is a request.
+    if (terminating || pendingTermination.load() == 0 || ExtenderTerminationWithdrawn()) return;
     int status = pendingTermination.exchange(0);
     if (status == 0) return;
     terminating = true;
@@ -165,6 +170,14 @@ void MachineSetCwdFile(const std::string& path) {
     cwdFile = path;
 }
 
+void MachineSetExitHook(void (*hook)(int status)) {
+    exitHook = hook;
+}
+
+bool MachineEndRequested() {
+    return pendingTermination.load() != 0;
+}
+
 void MachineTrace(const char* event) {
     static const char* path = std::getenv("MORVANTE_TRACE");
     if (path == nullptr || *path == '\0') return;
@@ -180,6 +193,11 @@ void MachineTrace(const char* event) {
         std::fprintf(file, "%s\n", event);
         std::fclose(file);
     }
+    // With MORVANTE_TRACE_STOP set to an event, the process stops itself (SIGSTOP) once that
+    // event is traced: a test acts at exactly that moment (sends a signal, changes a file) and
+    // lets it go on with SIGCONT, on any machine, however busy.
+    static const char* stopAt = std::getenv("MORVANTE_TRACE_STOP");
+    if (stopAt != nullptr && std::strcmp(stopAt, event) == 0) raise(SIGSTOP);
 }
 
 void MachineExit(int status) {
@@ -193,7 +211,7 @@ void MachineExit(int status) {
     PitStop();
     if (backend.shutdown) backend.shutdown();
     backend = {};
-    std::string dir = DosHostCurrentDirectory(DosGetCurrentDrive());
+    std::string dir = DriveHostCurrentDirectory(CurrentDriveNumber());
     // Like the DOS shell, the process keeps the current drive and directory it ended in.
     if (!dir.empty() && chdir(dir.c_str()) != 0) dir.clear();
     if (status == 0 && !cwdFile.empty() && !dir.empty()) {
@@ -202,5 +220,6 @@ void MachineExit(int status) {
         if (!out) std::fprintf(stderr, "morvante-install: cannot write %s\n", cwdFile.c_str());
     }
     std::fflush(stdout);
+    if (exitHook) exitHook(status);
     std::exit(status);
 }

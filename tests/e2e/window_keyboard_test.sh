@@ -32,7 +32,7 @@ for layout in "${layouts[@]}"; do
   before=$failures
   setxkbmap -layout "$layout" || { fail "$layout: setxkbmap"; continue; }
   mkdir -p "$work/c-$layout"
-  start --medium "$work/medium" --drive "C=$work/c-$layout" || { fail "$layout: no start"; continue; }
+  start --medium "$work/medium" --drive "C=$work/c-$layout" --no-hand-off || { fail "$layout: no start"; continue; }
   click_at 106 47
   until_true 30 traced "screen drive" || { fail "$layout: no drive screen"; kill "$pid"; continue; }
   click_at 60 170
