@@ -178,8 +178,9 @@ void StartEmulator() {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    struct sigaction ignore {
-    }, oldInterrupt{}, oldQuit{};
+    struct sigaction ignore = {};
+    struct sigaction oldInterrupt = {};
+    struct sigaction oldQuit = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInterrupt);
@@ -225,6 +226,11 @@ void HandOffPrepare(const HandOffPlan& newPlan) {
     }
     emulator = FindEmulator(plan.emulator);
     MachineSetExitHook(AtExit);
+}
+
+MountKind MediumMountKind(const std::string& medium) {
+    std::error_code code;
+    return fs::is_directory(medium, code) ? MountKind::kCdRomDirectory : MountKind::kCdRomImage;
 }
 
 std::string EmulatorConfigDirectory() {

@@ -48,7 +48,7 @@ const char kUsage[] =
     "  --shots DIR         where the script's `shot` writes pictures (default: .); it must\n"
     "                      be a directory that can be written\n"
     "  --no-mouse          run as if no mouse driver were installed\n"
-    "  --keyboard NAME     keyboard layout us, fr, de, es or it (default: the host's)\n"
+    "  --keyboard NAME     keyboard layout us, gb, fr, de, es or it (default: the host's)\n"
     "  --dpmi-memory N     bytes of memory the DPMI host grants at most\n"
     "  --cwd-file FILE     after a completed install, write the install directory's path\n"
     "                      to FILE (a shell can cd there; the process itself ends in it)\n"
@@ -62,12 +62,11 @@ const char kUsage[] =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "Script commands, one a line, # starts a comment, time in ticks of 1/60 s:\n"
-    "  wait N             move X Y           press, release     rpress, rrelease\n"
-    "  click X Y          key NAME           down NAME, up NAME type TEXT\n"
-    "  shot NAME          close\n"
-    "  (key names: A..Z, 0..9, Enter, Backspace, Space, Escape, Backslash, Tab, F1..F12,\n"
-    "  Up, Down, Left, Right, KpEnter, Less, Shift, Ctrl, Alt, AltGr, RCtrl, ...)\n"
+    "Script commands (one a line, # starts a comment, time in ticks of 1/60 s):\n"
+    "  wait N      move X Y    click X Y   press, release (left button), rpress, rrelease\n"
+    "  key NAME    down NAME   up NAME     type TEXT   shot NAME   close\n"
+    "  Key names: A..Z, 0..9, Enter, Backspace, Space, Escape, Backslash, Tab, F1..F12, Up,\n"
+    "  Down, Left, Right, KpEnter, Less, Shift, Ctrl, Alt, AltGr, RCtrl, ...\n"
     "\n"
     "Exit status: 0 installation complete; 1 aborted or not installed; 2 bad options or\n"
     "script, a medium without the game's files, or no display for the window; 128+N ended\n"
@@ -250,10 +249,6 @@ bool MapMedium(char letter, const std::string& medium, std::string* error) {
 
 }  // namespace
 
-bool MediumIsImage(const LaunchOptions& options) {
-    return !IsDirectory(MediumDirectory(options));
-}
-
 const char* LaunchUsage() {
     return kUsage;
 }
@@ -325,7 +320,7 @@ ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions
             KeyboardLayout layout;
             if (!needValue()) return ParseOutcome::kError;
             if (!KeybParseLayout(value.c_str(), &layout)) {
-                *error = "--keyboard takes us, fr, de, es or it, not '" + value + "'";
+                *error = "--keyboard takes us, gb, fr, de, es or it, not '" + value + "'";
                 return ParseOutcome::kError;
             }
             options->keyboard = value;
@@ -436,9 +431,7 @@ int Launch(const LaunchOptions& options, std::string* error) {
     HandOffPlan handOff;
     for (const DriveOption& drive : drives)
         handOff.drives.push_back({drive.letter, drive.dir, MountKind::kFixed});
-    handOff.drives.push_back(
-        {medium, mediumDir,
-         MediumIsImage(options) ? MountKind::kCdRomImage : MountKind::kCdRomDirectory});
+    handOff.drives.push_back({medium, mediumDir, MediumMountKind(mediumDir)});
     handOff.start = options.handOff == HandOff::kOn ||
                     (options.handOff == HandOff::kDefault && !options.headless);
     handOff.emulator = options.emulator;

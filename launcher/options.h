@@ -49,10 +49,6 @@ std::string DefaultDriveDirectory();
 // checks this before it makes or opens anything.
 bool CheckLaunchOptions(const LaunchOptions& options, std::string* error);
 
-// Whether the medium is a disc (an ISO image, a CUE sheet or a disc device) rather than a
-// directory.
-bool MediumIsImage(const LaunchOptions& options);
-
 // Sets up the machine as the options say and starts the program. Returns only when the setup
 // fails, with the status to exit with; `error` says why.
 int Launch(const LaunchOptions& options, std::string* error);
