@@ -86,7 +86,8 @@ void RemoveTree() {
 }
 
 std::string RootOf(uint8_t drive) {
-    return DosDriveAt(drive)->root;
+    Volume& volume = *DriveAt(drive)->volume;
+    return volume.HostPath(volume.Root());
 }
 
 // Links followed, the path is the root or below it.
@@ -165,10 +166,10 @@ void CheckPattern(std::string_view patternText, std::string_view nameText) {
     FUZZ_CHECK(DosParsePattern("*.*", &everything) && DosFcbMatches(everything, name));
 }
 
-void CheckListing(uint8_t drive, const std::string& hostDir) {
-    std::vector<DosHostEntry> entries = DosListDirectory(*DosDriveAt(drive), hostDir);
+void CheckListing(uint8_t drive, const VolumeEntry& dir) {
+    std::vector<VolumeEntry> entries = DriveAt(drive)->volume->List(dir);
     for (size_t i = 0; i < entries.size(); ++i) {
-        CheckInside(drive, entries[i].hostPath);
+        CheckInside(drive, entries[i].where);
         if (i > 0) FUZZ_CHECK(entries[i - 1].fcb < entries[i].fcb);
     }
 }
@@ -180,7 +181,7 @@ bool IsSeparator(char c) {
 // The depth below the root each element of an accepted path reaches: ".." stops at the root
 // with an error, so an accepted path never climbs above it, and the names left are those that
 // were not climbed back out of.
-void CheckDepth(std::string_view text, const DosDrive& drive, const DosPath& path) {
+void CheckDepth(std::string_view text, const Drive& drive, const DosPath& path) {
     if (text.size() >= 2 && text[1] == ':') text.remove_prefix(2);
     size_t depth = drive.currentDirectory.size();
     if (!text.empty() && IsSeparator(text[0])) {
@@ -205,8 +206,8 @@ void CheckDepth(std::string_view text, const DosDrive& drive, const DosPath& pat
 void CheckPath(const char* text, LastName last) {
     DosPath path;
     if (DosParsePath(text, last, &path) != kDosOk) return;
-    const DosDrive* drive = DosDriveAt(path.drive);
-    FUZZ_CHECK(drive != nullptr && drive->mapped);
+    const Drive* drive = MappedDriveAt(path.drive);
+    FUZZ_CHECK(drive != nullptr);
     CheckDepth(text, *drive, path);
     FUZZ_CHECK(last == LastName::kOptional || !path.names.empty());
     for (size_t i = 0; i < path.names.size(); ++i) {
@@ -214,14 +215,14 @@ void CheckPath(const char* text, LastName last) {
         if (!mayBePattern) FUZZ_CHECK(IsCanonicalName(path.names[i]));
     }
     for (size_t count = 0; count <= path.names.size(); ++count) {
-        std::string hostDir;
-        if (DosResolveDirectory(path, count, &hostDir) != kDosOk) break;
-        CheckInside(path.drive, hostDir);
-        CheckListing(path.drive, hostDir);
+        VolumeEntry dir;
+        if (DosResolveDirectory(path, count, &dir) != kDosOk) break;
+        CheckInside(path.drive, dir.where);
+        CheckListing(path.drive, dir);
         if (count == path.names.size()) break;
-        DosHostEntry entry;
-        if (DosLookup(*drive, hostDir, path.names[count], &entry))
-            CheckInside(path.drive, entry.hostPath);
+        VolumeEntry entry;
+        if (drive->volume->Lookup(dir, path.names[count], &entry))
+            CheckInside(path.drive, entry.where);
     }
 }
 

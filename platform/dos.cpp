@@ -1,9 +1,5 @@
 #include "platform/dos.h"
 
-#include <fcntl.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,12 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <optional>
+#include <functional>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/dos_paths.h"
 #include "platform/dos_spellings.h"
+#include "platform/host_volume.h"
 #include "platform/machine.h"
 
 namespace {
@@ -28,8 +25,9 @@ constexpr uint16_t kFirstHandle = 5;  // 0..4 are the standard devices
 constexpr size_t kHandleCount = 64;
 
 struct OpenFile {
-    int fd = -1;
+    std::unique_ptr<VolumeFile> file;
     uint8_t access = kDosOpenRead;
+    uint64_t position = 0;
 };
 
 std::array<OpenFile, kHandleCount> files;
@@ -37,18 +35,18 @@ std::array<OpenFile, kHandleCount> files;
 OpenFile* FileFor(uint16_t handle) {
     if (handle < kFirstHandle || handle >= kFirstHandle + kHandleCount) return nullptr;
     OpenFile& file = files[handle - kFirstHandle];
-    return file.fd >= 0 ? &file : nullptr;
+    return file.file ? &file : nullptr;
 }
 
-DosError NewHandle(int fd, uint8_t access, uint16_t* handle) {
+DosError NewHandle(std::unique_ptr<VolumeFile> file, uint8_t access, uint16_t* handle) {
     for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].fd < 0) {
-            files[i] = {fd, access};
+        if (!files[i].file) {
+            files[i] = {std::move(file), access, 0};
             *handle = static_cast<uint16_t>(kFirstHandle + i);
             return kDosOk;
         }
     }
-    close(fd);
+    file->Close();
     return kDosTooManyOpenFiles;
 }
 
@@ -65,7 +63,7 @@ enum class Reply { kIgnore = 0, kRetry = 1, kTerminate = 2, kFail = 3 };
 Reply AskCriticalError(bool writing) {
     if (CpuGetVector(0x24) == nullptr) return Reply::kFail;
     CpuRegisters regs;
-    regs.eax = (writing ? 0x0100u : 0u) | DosCurrentDriveNumber();
+    regs.eax = (writing ? 0x0100u : 0u) | CurrentDriveNumber();
     regs.edi = 0x0C;  // general failure
     CpuInterrupt(0x24, regs);
     return static_cast<Reply>(regs.eax & 0x03);
@@ -88,16 +86,14 @@ DosError FromErrno(int error, DosError notFound) {
     return IsDeviceError(error) ? kDosGeneralFailure : kDosAccessDenied;
 }
 
-// Runs a host call that sets errno on failure (result < 0). Interrupted calls are repeated;
-// device errors go to the critical-error handler, whose "retry" is honoured a bounded number
-// of times. Returns the call's result, or -1 with `*error` set; "ignore" returns 0.
-template <typename Call>
-long HostCall(bool writing, Call call, int* error) {
+// Runs a volume call that fails with a result below 0 and `*error` set. Interrupted calls are
+// repeated; device errors go to the critical-error handler, whose "retry" is honoured a bounded
+// number of times. Returns the call's result, or -1 with `*error` set; "ignore" returns 0.
+long HostCall(bool writing, const std::function<long(int*)>& call, int* error) {
     int retries = 0;
     for (;;) {
-        long result = call();
+        long result = call(error);
         if (result >= 0) return result;
-        *error = errno;
         if (*error == EINTR) {
             MachineServicePoint();
             continue;
@@ -110,19 +106,15 @@ long HostCall(bool writing, Call call, int* error) {
     }
 }
 
-// ---- Drives ----
-
-bool Writable(const DosDrive& drive) {
-    struct statvfs fs;
-    struct stat info;
-    if (statvfs(drive.root.c_str(), &fs) != 0 || (fs.f_flag & ST_RDONLY)) return false;
-    if (stat(drive.root.c_str(), &info) != 0 || DosHostReadOnly(info)) return false;
-    return access(drive.root.c_str(), W_OK) == 0;
+// A volume call that answers with an errno value (0 for success), as HostCall takes it.
+long Status(int result, int* error) {
+    *error = result;
+    return result == 0 ? 0 : -1;
 }
 
-DosDrive* MappedDrive(uint8_t number) {
-    DosDrive* drive = DosDriveAt(number);
-    return drive && drive->mapped ? drive : nullptr;
+// The drive `number` names in calls where 0 is the current drive and 1 is A.
+Drive* DriveOfNumber(uint8_t number) {
+    return MappedDriveAt(number == 0 ? CurrentDriveNumber() : static_cast<uint8_t>(number - 1));
 }
 
 // Writes `bytes` as sectors per cluster x clusters x bytes per sector. The figure is exact
@@ -185,9 +177,9 @@ uint64_t searchClock = 0;
 DosFindData defaultDta;
 DosFindData* dta = &defaultDta;
 
-uint8_t AttributesOf(const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) return kDosAttrDirectory;
-    return static_cast<uint8_t>(kDosAttrArchive | (DosHostReadOnly(info) ? kDosAttrReadOnly : 0));
+uint8_t AttributesOf(const VolumeEntry& entry) {
+    if (entry.directory) return kDosAttrDirectory;
+    return static_cast<uint8_t>(kDosAttrArchive | (entry.readOnly ? kDosAttrReadOnly : 0));
 }
 
 void StampTime(time_t when, DosFindData* entry) {
@@ -199,12 +191,12 @@ void StampTime(time_t when, DosFindData* entry) {
         static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-DosFindData MakeFound(const std::string& name, const struct stat& info) {
+DosFindData MakeFound(const std::string& name, const VolumeEntry& from) {
     DosFindData entry{};
-    entry.attribute = AttributesOf(info);
-    StampTime(info.st_mtime, &entry);
-    if (S_ISREG(info.st_mode))
-        entry.size = static_cast<uint32_t>(std::min<off_t>(info.st_size, UINT32_MAX));
+    entry.attribute = AttributesOf(from);
+    StampTime(from.modified, &entry);
+    if (!from.directory)
+        entry.size = static_cast<uint32_t>(std::min<uint64_t>(from.size, UINT32_MAX));
     std::snprintf(entry.name, sizeof entry.name, "%s", name.c_str());
     return entry;
 }
@@ -266,44 +258,16 @@ DosError NextMatch(Search& search) {
 
 std::vector<char> environment(2, '\0');
 
-// ---- Paths to host entries ----
-
-// A DOS path resolved up to its last name: the drive, the host directory the name lies in,
-// and the name itself, which may or may not exist there.
-struct NamedEntry {
-    DosPath path;
-    const DosDrive* drive = nullptr;
-    std::string hostDir;
-
-    const std::string& name() const { return path.names.back(); }
-    // Where a new entry of that name goes: upper case, as on FAT.
-    std::string NewHostPath() const { return hostDir + "/" + name(); }
-    bool Lookup(DosHostEntry* entry) const { return DosLookup(*drive, hostDir, name(), entry); }
-};
-
-DosError ResolveParent(const char* text, NamedEntry* named) {
-    DosError error = DosParsePath(text, LastName::kName, &named->path);
-    if (error != kDosOk) return error == kDosInvalidDrive ? kDosPathNotFound : error;
-    named->drive = MappedDrive(named->path.drive);
-    size_t parents = named->path.names.empty() ? 0 : named->path.names.size() - 1;
-    return DosResolveDirectory(named->path, parents, &named->hostDir);
-}
-
-bool DirectoryWritable(const std::string& hostDir) {
-    struct stat info;
-    return stat(hostDir.c_str(), &info) == 0 && !DosHostReadOnly(info);
-}
-
 }  // namespace
 
 uint8_t DosGetCurrentDrive() {
     MachineServicePoint();
-    return DosCurrentDriveNumber();
+    return CurrentDriveNumber();
 }
 
 void DosSelectDrive(uint8_t drive) {
     MachineServicePoint();
-    if (MappedDrive(drive)) DosCurrentDriveNumber() = drive;
+    if (MappedDriveAt(drive)) CurrentDriveNumber() = drive;
 }
 
 void DosSetDta(DosFindData* area) {
@@ -323,18 +287,11 @@ void DosSetVector(uint8_t vector, InterruptHandler handler) {
 
 DosFreeSpace DosGetFreeSpace(uint8_t number) {
     MachineServicePoint();
-    const DosDrive* drive =
-        MappedDrive(number == 0 ? DosCurrentDriveNumber() : static_cast<uint8_t>(number - 1));
+    Drive* drive = DriveOfNumber(number);
     DosFreeSpace space{0xFFFF, 0, 0, 0};
     if (drive == nullptr) return space;
-    struct statvfs fs;
     uint64_t free = 0, total = 0;
-    if (statvfs(drive->root.c_str(), &fs) == 0) {
-        total = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
-        if (drive->kind == DriveKind::kFixed && Writable(*drive))
-            free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
-    }
-    if (drive->freeCapKiB != 0) free = std::min(free, drive->freeCapKiB * 1024);
+    drive->volume->Space(&free, &total);
     space = DosEncodeSpace(free);
     uint64_t cluster = uint64_t{space.sectorsPerCluster} * space.bytesPerSector;
     space.totalClusters =
@@ -344,19 +301,17 @@ DosFreeSpace DosGetFreeSpace(uint8_t number) {
 
 DosError DosMakeDirectory(const char* text) {
     MachineServicePoint();
-    NamedEntry named;
-    DosError error = ResolveParent(text, &named);
+    DosNamedEntry named;
+    DosError error = DosResolveParent(text, &named);
     if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
-    DosHostEntry existing;
+    VolumeEntry existing;
     if (named.Lookup(&existing)) return kDosAccessDenied;
-    if (!DirectoryWritable(named.hostDir)) return kDosAccessDenied;
-    std::string target = named.NewHostPath();
+    Volume& volume = *named.drive->volume;
     int hostError = 0;
-    DosOwnChange change(named.hostDir);
     if (HostCall(
-            true, [&] { return static_cast<long>(mkdir(target.c_str(), 0777)); }, &hostError) < 0)
+            true, [&](int* e) { return Status(volume.MakeDirectory(named.dir, named.name()), e); },
+            &hostError) < 0)
         return FromErrno(hostError, kDosPathNotFound);
-    change.Done();
     return kDosOk;
 }
 
@@ -365,73 +320,70 @@ DosError DosChangeDirectory(const char* text) {
     DosPath path;
     DosError error = DosParsePath(text, LastName::kOptional, &path);
     if (error != kDosOk) return kDosPathNotFound;
-    std::string hostDir;
-    if (DosResolveDirectory(path, path.names.size(), &hostDir) != kDosOk) return kDosPathNotFound;
-    DosDriveAt(path.drive)->currentDirectory = path.names;
+    VolumeEntry dir;
+    if (DosResolveDirectory(path, path.names.size(), &dir) != kDosOk) return kDosPathNotFound;
+    DriveAt(path.drive)->currentDirectory = path.names;
     return kDosOk;
 }
 
 DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
     MachineServicePoint();
-    NamedEntry named;
-    DosError error = ResolveParent(text, &named);
+    DosNamedEntry named;
+    DosError error = DosResolveParent(text, &named);
     if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
 
-    DosHostEntry existing;
-    std::string target;
-    int flags = O_RDWR | O_CLOEXEC;
-    if (named.Lookup(&existing)) {
-        // DOS refuses to replace a directory or a read-only file.
-        if (S_ISDIR(existing.info.st_mode) || DosHostReadOnly(existing.info))
-            return kDosAccessDenied;
-        target = existing.hostPath;
-        flags |= O_TRUNC;
-    } else {
-        if (!DirectoryWritable(named.hostDir)) return kDosAccessDenied;
-        target = named.NewHostPath();
-        flags |= O_CREAT | O_EXCL;
-    }
-    mode_t mode = (attributes & kDosAttrReadOnly) ? 0444 : 0666;
+    VolumeEntry existing;
+    bool exists = named.Lookup(&existing);
+    // DOS refuses to replace a directory or a read-only file.
+    if (exists && (existing.directory || existing.readOnly)) return kDosAccessDenied;
+    Volume& volume = *named.drive->volume;
+    bool readOnly = (attributes & kDosAttrReadOnly) != 0;
+    std::unique_ptr<VolumeFile> file;
     int hostError = 0;
-    DosOwnChange change(named.hostDir);
-    long fd = HostCall(
-        true, [&] { return static_cast<long>(open(target.c_str(), flags, mode)); }, &hostError);
-    if (fd < 0) return FromErrno(hostError, kDosPathNotFound);
-    change.Done();
-    return NewHandle(static_cast<int>(fd), kDosOpenReadWrite, handle);
+    if (HostCall(
+            true,
+            [&](int* e) {
+                return Status(volume.Create(named.dir, named.name(), exists ? &existing : nullptr,
+                                            readOnly, &file),
+                              e);
+            },
+            &hostError) < 0)
+        return FromErrno(hostError, kDosPathNotFound);
+    return NewHandle(std::move(file), kDosOpenReadWrite, handle);
 }
 
 DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
     MachineServicePoint();
     uint8_t mode = access & 0x07;
     if (mode > kDosOpenReadWrite) return kDosInvalidAccess;
-    NamedEntry named;
-    DosError error = ResolveParent(text, &named);
+    DosNamedEntry named;
+    DosError error = DosResolveParent(text, &named);
     if (error != kDosOk) return error;
-    DosHostEntry entry;
+    VolumeEntry entry;
     if (!named.Lookup(&entry)) return kDosFileNotFound;
     // Linux opens directories as files; DOS does not.
-    if (S_ISDIR(entry.info.st_mode)) return kDosAccessDenied;
-    if (mode != kDosOpenRead && DosHostReadOnly(entry.info)) return kDosAccessDenied;
-    int flags = O_CLOEXEC | (mode == kDosOpenRead    ? O_RDONLY
-                             : mode == kDosOpenWrite ? O_WRONLY
-                                                     : O_RDWR);
+    if (entry.directory) return kDosAccessDenied;
+    if (mode != kDosOpenRead && entry.readOnly) return kDosAccessDenied;
+    VolumeAccess wanted = mode == kDosOpenRead    ? VolumeAccess::kRead
+                          : mode == kDosOpenWrite ? VolumeAccess::kWrite
+                                                  : VolumeAccess::kReadWrite;
+    Volume& volume = *named.drive->volume;
+    std::unique_ptr<VolumeFile> file;
     int hostError = 0;
-    long fd = HostCall(
-        mode != kDosOpenRead,
-        [&] { return static_cast<long>(open(entry.hostPath.c_str(), flags)); }, &hostError);
-    if (fd < 0) return FromErrno(hostError, kDosFileNotFound);
-    return NewHandle(static_cast<int>(fd), mode, handle);
+    if (HostCall(
+            mode != kDosOpenRead,
+            [&](int* e) { return Status(volume.Open(entry, wanted, &file), e); }, &hostError) < 0)
+        return FromErrno(hostError, kDosFileNotFound);
+    return NewHandle(std::move(file), mode, handle);
 }
 
 DosError DosCloseFile(uint16_t handle) {
     MachineServicePoint();
     OpenFile* file = FileFor(handle);
     if (file == nullptr) return kDosInvalidHandle;
-    // Never repeat close on Linux: the descriptor is gone even when it reports EINTR.
-    int result = close(file->fd);
-    file->fd = -1;
-    return result == 0 || errno == EINTR ? kDosOk : kDosGeneralFailure;
+    int result = file->file->Close();
+    file->file.reset();
+    return result == 0 ? kDosOk : kDosGeneralFailure;
 }
 
 DosError DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
@@ -445,11 +397,15 @@ DosError DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* do
     while (total < count) {
         int hostError = 0;
         long got = HostCall(
-            false, [&] { return static_cast<long>(read(file->fd, bytes + total, count - total)); },
+            false,
+            [&](int* e) {
+                return file->file->ReadAt(file->position, bytes + total, count - total, e);
+            },
             &hostError);
         if (got < 0) return FromErrno(hostError, kDosAccessDenied);
         if (got == 0) break;  // end of file (or an ignored device error)
         total += static_cast<size_t>(got);
+        file->position += static_cast<uint64_t>(got);
     }
     *done = static_cast<uint16_t>(total);
     return kDosOk;
@@ -463,15 +419,17 @@ DosError DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint1
     if (file->access == kDosOpenRead) return kDosAccessDenied;
     if (count == 0) {
         // Writing nothing sets the end of the file at the current position.
-        off_t here = lseek(file->fd, 0, SEEK_CUR);
-        return here >= 0 && ftruncate(file->fd, here) == 0 ? kDosOk : kDosAccessDenied;
+        return file->file->SetSize(file->position) == 0 ? kDosOk : kDosAccessDenied;
     }
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     size_t total = 0;
     while (total < count) {
         int hostError = 0;
         long put = HostCall(
-            true, [&] { return static_cast<long>(write(file->fd, bytes + total, count - total)); },
+            true,
+            [&](int* e) {
+                return file->file->WriteAt(file->position, bytes + total, count - total, e);
+            },
             &hostError);
         if (put < 0) {
             // A full disk is not an error to DOS: the write is just short.
@@ -480,6 +438,7 @@ DosError DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint1
         }
         if (put == 0) break;
         total += static_cast<size_t>(put);
+        file->position += static_cast<uint64_t>(put);
     }
     *done = static_cast<uint16_t>(total);
     return kDosOk;
@@ -490,80 +449,69 @@ DosError DosSeekFile(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* 
     OpenFile* file = FileFor(handle);
     if (file == nullptr) return kDosInvalidHandle;
     if (origin > kDosSeekEnd) return kDosInvalidFunction;
-    int whence = origin == kDosSeekStart     ? SEEK_SET
-                 : origin == kDosSeekCurrent ? SEEK_CUR
-                                             : SEEK_END;
-    off_t before = lseek(file->fd, 0, SEEK_CUR);
-    off_t result = lseek(file->fd, offset, whence);
-    if (result < 0) return kDosSeekError;
-    if (result > static_cast<off_t>(UINT32_MAX)) {
-        // A position DOS cannot report (a host file of 4 GiB or more): the seek fails, and a
-        // failed seek leaves the file where it was.
-        lseek(file->fd, before, SEEK_SET);
-        return kDosSeekError;
+    int64_t base = 0;
+    if (origin == kDosSeekCurrent) {
+        base = static_cast<int64_t>(file->position);
+    } else if (origin == kDosSeekEnd) {
+        uint64_t size = 0;
+        if (file->file->Size(&size) != 0) return kDosSeekError;
+        base = static_cast<int64_t>(size);
     }
+    int64_t result = base + offset;
+    // Before the start, or a position DOS cannot report (a host file of 4 GiB or more): the
+    // seek fails, and a failed seek leaves the file where it was.
+    if (result < 0 || result > static_cast<int64_t>(UINT32_MAX)) return kDosSeekError;
+    file->position = static_cast<uint64_t>(result);
     *position = static_cast<uint32_t>(result);
     return kDosOk;
 }
 
 DosError DosDeleteFile(const char* text) {
     MachineServicePoint();
-    NamedEntry named;
-    DosError error = ResolveParent(text, &named);
+    DosNamedEntry named;
+    DosError error = DosResolveParent(text, &named);
     if (error != kDosOk) return error;
-    DosHostEntry entry;
+    VolumeEntry entry;
     if (!named.Lookup(&entry)) return kDosFileNotFound;
     // DOS deletes neither directories nor read-only files.
-    if (S_ISDIR(entry.info.st_mode) || DosHostReadOnly(entry.info) ||
-        !DirectoryWritable(named.hostDir))
-        return kDosAccessDenied;
+    if (entry.directory || entry.readOnly) return kDosAccessDenied;
+    Volume& volume = *named.drive->volume;
     int hostError = 0;
-    DosOwnChange change(named.hostDir);
     if (HostCall(
-            true, [&] { return static_cast<long>(unlink(entry.hostPath.c_str())); }, &hostError) <
+            true, [&](int* e) { return Status(volume.Delete(named.dir, entry), e); }, &hostError) <
         0)
         return FromErrno(hostError, kDosFileNotFound);
-    change.Done(entry.hostName);
     return kDosOk;
 }
 
 DosError DosRenameFile(const char* fromText, const char* toText) {
     MachineServicePoint();
-    NamedEntry from, to;
-    DosError error = ResolveParent(fromText, &from);
+    DosNamedEntry from, to;
+    DosError error = DosResolveParent(fromText, &from);
     if (error != kDosOk) return error;
-    error = ResolveParent(toText, &to);
+    error = DosResolveParent(toText, &to);
     if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
     if (from.path.drive != to.path.drive) return kDosNotSameDevice;
-    DosHostEntry source, existing;
+    VolumeEntry source, existing;
     if (!from.Lookup(&source)) return kDosFileNotFound;
     if (to.Lookup(&existing)) return kDosAccessDenied;
-    if (!DirectoryWritable(from.hostDir) || !DirectoryWritable(to.hostDir)) return kDosAccessDenied;
-    std::string target = to.NewHostPath();
+    Volume& volume = *from.drive->volume;
     int hostError = 0;
-    DosOwnChange fromChange(from.hostDir);
-    // Within one directory there is one change, which the second record would not know.
-    std::optional<DosOwnChange> toChange;
-    if (to.hostDir != from.hostDir) toChange.emplace(to.hostDir);
-    // The new name does not exist (checked above), so the host's rename replaces nothing.
     if (HostCall(
             true,
-            [&] { return static_cast<long>(rename(source.hostPath.c_str(), target.c_str())); },
+            [&](int* e) { return Status(volume.Rename(from.dir, source, to.dir, to.name()), e); },
             &hostError) < 0)
         return FromErrno(hostError, kDosFileNotFound);
-    fromChange.Done(source.hostName);
-    if (toChange) toChange->Done();
     return kDosOk;
 }
 
 DosError DosIsDriveRemovable(uint8_t number, bool* removable) {
     MachineServicePoint();
-    const DosDrive* drive =
-        MappedDrive(number == 0 ? DosCurrentDriveNumber() : static_cast<uint8_t>(number - 1));
+    const Drive* drive = DriveOfNumber(number);
     if (drive == nullptr) return kDosInvalidDrive;
     // A CD-ROM drive is a network-style redirected drive: the block-device question fails
     // for it, as it does under the CD-ROM extensions.
-    if (drive->kind == DriveKind::kCdRom) return kDosInvalidFunction;
+    if (!drive->volume->Fixed()) return kDosInvalidFunction;
     *removable = false;
     return kDosOk;
 }
@@ -573,9 +521,8 @@ DosError DosFindFirst(const char* pattern, uint8_t attributes) {
     DosPath path;
     DosError error = DosParsePath(pattern, LastName::kPattern, &path);
     if (error != kDosOk) return error == kDosInvalidDrive ? kDosPathNotFound : error;
-    std::string hostDir;
-    if (DosResolveDirectory(path, path.names.size() - 1, &hostDir) != kDosOk)
-        return kDosPathNotFound;
+    VolumeEntry dir;
+    if (DosResolveDirectory(path, path.names.size() - 1, &dir) != kDosOk) return kDosPathNotFound;
     DosFcbName wanted;
     DosParsePattern(path.names.back(), &wanted);
 
@@ -584,17 +531,15 @@ DosError DosFindFirst(const char* pattern, uint8_t attributes) {
     bool subdirectory = path.names.size() > 1;
     if (subdirectory && (attributes & kDosAttrDirectory)) {
         // A subdirectory's first two entries, as FAT keeps them.
-        struct stat info;
-        stat(hostDir.c_str(), &info);
         for (const char* dots : {".", ".."}) {
             DosFcbName fcb;
             fcb.fill(' ');
             std::memcpy(fcb.data(), dots, std::strlen(dots));
-            if (DosFcbMatches(wanted, fcb)) search.matches.push_back(MakeFound(dots, info));
+            if (DosFcbMatches(wanted, fcb)) search.matches.push_back(MakeFound(dots, dir));
         }
     }
-    for (const DosHostEntry& entry : DosListDirectory(*MappedDrive(path.drive), hostDir)) {
-        DosFindData found = MakeFound(DosFcbToString(entry.fcb), entry.info);
+    for (const VolumeEntry& entry : MappedDriveAt(path.drive)->volume->List(dir)) {
+        DosFindData found = MakeFound(DosFcbToString(entry.fcb), entry);
         if (DosFcbMatches(wanted, entry.fcb) && WantedByMask(found.attribute, attributes))
             search.matches.push_back(found);
     }
@@ -625,23 +570,14 @@ void DosWriteText(const char* text) {
 bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64_t freeCapKiB) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return false;
-    char resolved[PATH_MAX];
-    struct stat info;
-    if (realpath(hostDir.c_str(), resolved) == nullptr || stat(resolved, &info) != 0 ||
-        !S_ISDIR(info.st_mode))
-        return false;
-    DosDrive& drive = *DosDriveAt(static_cast<uint8_t>(letter - 'A'));
-    drive = DosDrive{true, resolved, kind, freeCapKiB, {}};
-    if (drive.root.size() > 1 && drive.root.back() == '/') drive.root.pop_back();
+    std::unique_ptr<Volume> volume = HostVolumeOpen(hostDir, kind == DriveKind::kFixed, freeCapKiB);
+    if (!volume) return false;
+    DriveMount(static_cast<uint8_t>(letter - 'A'), std::move(volume));
     return true;
 }
 
 std::string DosHostCurrentDirectory(uint8_t number) {
-    const DosDrive* drive = MappedDrive(number);
-    if (drive == nullptr) return {};
-    DosPath path{number, drive->currentDirectory};
-    std::string hostDir;
-    return DosResolveDirectory(path, path.names.size(), &hostDir) == kDosOk ? hostDir : drive->root;
+    return DriveHostCurrentDirectory(number);
 }
 
 void DosSetEnvironment(const char* const* entries) {
@@ -655,12 +591,10 @@ void DosSetEnvironment(const char* const* entries) {
 }
 
 void DosReset() {
-    for (OpenFile& file : files) {
-        if (file.fd >= 0) close(file.fd);
-        file = OpenFile{};
-    }
+    for (OpenFile& file : files) file = OpenFile{};
     searches = {};
     dta = &defaultDta;
-    DosPathsReset();
+    DrivesReset();
+    DosSpellingsReset();
     environment.assign(2, '\0');
 }

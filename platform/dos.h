@@ -26,11 +26,10 @@
 // Every call returns a DOS error code, kDosOk (carry clear) on success. Every call is also a
 // service point of the machine: host input is pumped and interrupts are delivered.
 //
-// Drives are host directories. Names on them are case-insensitive 8.3 names: a DOS name
-// resolves to the host entry that spells it in any case (all upper case first), host names that
-// are not valid 8.3 names are invisible, and new entries are created in upper case, as on FAT.
-// A DOS path never reaches outside its drive's directory: ".." stops at the root with an error,
-// both "\" and "/" separate names, and links that lead out of the drive are invisible.
+// Drives are volumes (volume.h): host directories (host_volume.h) or disc images. Names on them
+// are case-insensitive 8.3 names; names that are not valid 8.3 names are invisible, and new
+// entries are created in upper case, as on FAT. A DOS path never reaches outside its drive:
+// ".." stops at the root with an error, and both "\" and "/" separate names.
 #pragma once
 
 #include <cstdint>

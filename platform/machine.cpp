@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "platform/cpu.h"
-#include "platform/dos.h"
 #include "platform/dpmi.h"
+#include "platform/drives.h"
 #include "platform/kbc.h"
 #include "platform/mouse.h"
 #include "platform/pic.h"
@@ -193,7 +193,7 @@ void MachineExit(int status) {
     PitStop();
     if (backend.shutdown) backend.shutdown();
     backend = {};
-    std::string dir = DosHostCurrentDirectory(DosGetCurrentDrive());
+    std::string dir = DriveHostCurrentDirectory(CurrentDriveNumber());
     // Like the DOS shell, the process keeps the current drive and directory it ended in.
     if (!dir.empty() && chdir(dir.c_str()) != 0) dir.clear();
     if (status == 0 && !cwdFile.empty() && !dir.empty()) {

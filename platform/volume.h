@@ -1,0 +1,71 @@
+// What a drive letter stands for: a tree of directories and files with DOS names. The DOS
+// services work through this interface only and do not know what kind of volume is behind it
+// (a host directory, a disc image). Internal to the machine.
+//
+// Entries are named by the volume itself (`where`: a host path, a path inside an image); the
+// DOS services only pass these names back. Failures are errno values (0 for success), so the
+// services treat every volume's failures alike: EIO and its kind are device errors and go to
+// the critical-error handler, as a failing disk's would.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_names.h"
+
+struct VolumeEntry {
+    DosFcbName fcb{};
+    std::string where;  // the volume's own name for the entry
+    bool directory = false;
+    bool readOnly = false;
+    uint64_t size = 0;
+    time_t modified = 0;
+};
+
+enum class VolumeAccess { kRead, kWrite, kReadWrite };
+
+// An open file. Reads and writes name their offset: the DOS handle keeps the position.
+class VolumeFile {
+  public:
+    virtual ~VolumeFile() = default;
+    // Bytes read (0 at the end), or -1 with `*error` set.
+    virtual long ReadAt(uint64_t offset, void* buffer, size_t count, int* error) = 0;
+    // Bytes written, or -1 with `*error` set.
+    virtual long WriteAt(uint64_t offset, const void* buffer, size_t count, int* error) = 0;
+    virtual int Size(uint64_t* size) = 0;
+    virtual int SetSize(uint64_t size) = 0;
+    // The file cannot be used afterwards, whatever the result.
+    virtual int Close() = 0;
+};
+
+class Volume {
+  public:
+    virtual ~Volume() = default;
+
+    // A fixed disk (a destination the program offers), or a CD-ROM drive.
+    virtual bool Fixed() const = 0;
+    virtual VolumeEntry Root() const = 0;
+    // Bytes free for new files and bytes in all.
+    virtual void Space(uint64_t* free, uint64_t* total) = 0;
+
+    // The visible entries of a directory, sorted by entry form, one per DOS name.
+    virtual std::vector<VolumeEntry> List(const VolumeEntry& dir) = 0;
+    // One canonical DOS name in a directory. False when no visible entry has that name.
+    virtual bool Lookup(const VolumeEntry& dir, const std::string& name, VolumeEntry* entry) = 0;
+    virtual int Open(const VolumeEntry& file, VolumeAccess access,
+                     std::unique_ptr<VolumeFile>* opened) = 0;
+
+    // Changes. `existing` is what Lookup found under that name, if anything.
+    virtual int Create(const VolumeEntry& dir, const std::string& name, const VolumeEntry* existing,
+                       bool readOnly, std::unique_ptr<VolumeFile>* opened) = 0;
+    virtual int MakeDirectory(const VolumeEntry& dir, const std::string& name) = 0;
+    virtual int Delete(const VolumeEntry& dir, const VolumeEntry& file) = 0;
+    virtual int Rename(const VolumeEntry& fromDir, const VolumeEntry& from,
+                       const VolumeEntry& toDir, const std::string& toName) = 0;
+
+    // The host directory behind a directory of the volume; empty when there is none.
+    virtual std::string HostPath(const VolumeEntry& dir) const = 0;
+};
