@@ -122,7 +122,7 @@ class HostVolume : public Volume {
         if (count == 0) return Volume::Resolve(names, 0, dir);
         std::string relative;
         for (size_t i = 0; i < count; ++i) relative += (i ? "/" : "") + names[i];
-        if (held_.Find(relative) >= 0) {
+        if (held_.Find(relative)) {
             VolumeEntry found;
             DosParseName(names[count - 1], &found.fcb);
             found.where = held_.PathOf(relative);
