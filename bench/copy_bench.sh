@@ -74,25 +74,36 @@ install() {  # install TRACE headless|window|strace|probe: one install into a fr
     --medium "$work/medium" --drive "C=$work/c" --script "$work/install.script" >"$out"
 }
 
+# The CPU time (user + system) the shell's children used so far, from `times` in FILE.
+cpu_seconds() {
+  awk 'NR == 2 {split($1, u, "m"); split($2, s, "m"); print u[1] * 60 + u[2] + s[1] * 60 + s[2]}' "$1"
+}
+# timed NAME COMMAND...: appends COMMAND's wall time to NAME.times and the CPU time its
+# processes used to NAME.cpu (on a busy machine the wall time also holds the waits for a core).
+timed() {
+  local name=$1 start end
+  shift
+  start=$(now); times >"$work/before"
+  "$@"
+  times >"$work/after"; end=$(now)
+  awk "BEGIN {print $end - $start}" >>"$work/$name.times"
+  awk "BEGIN {print $(cpu_seconds "$work/after") - $(cpu_seconds "$work/before")}" >>"$work/$name.cpu"
+}
+cp_then_sync() { cp -r "$work/reference" "$work/cp-out"; sync; }
+install_then_sync() { install "$work/trace" headless; sync; }
+
 for i in $(seq 1 "$runs"); do
   fresh
-  start=$(now); cp -r "$work/reference" "$work/cp-out"; sync; end=$(now)
-  awk "BEGIN {print $end - $start}" >>"$work/cp-sync.times"
+  timed cp-sync cp_then_sync
   fresh
-  start=$(now); install "$work/trace" headless; sync; end=$(now)
-  awk "BEGIN {print $end - $start}" >>"$work/run.times"
+  timed run install_then_sync
   copy_seconds "$work/trace" >>"$work/copy.times"
   fresh
-  start=$(now); cp -r "$work/reference" "$work/cp-out"; end=$(now)
-  awk "BEGIN {print $end - $start}" >>"$work/cp.times"
+  timed cp cp -r "$work/reference" "$work/cp-out"
   fresh
-  start=$(now); build/release/bench/rw_copy "$work/list" "$work/reference" "$work/rw-out"; end=$(now)
-  awk "BEGIN {print $end - $start}" >>"$work/rw.times"
+  timed rw build/release/bench/rw_copy "$work/list" "$work/reference" "$work/rw-out"
   fresh
-  start=$(now)
-  build/release/bench/rw_copy --as-installer "$work/list" "$work/reference" "$work/rw-out"
-  end=$(now)
-  awk "BEGIN {print $end - $start}" >>"$work/rwi.times"
+  timed rwi build/release/bench/rw_copy --as-installer "$work/list" "$work/reference" "$work/rw-out"
   if [[ $window == --window ]]; then
     fresh
     install "$work/wtrace" window
@@ -105,6 +116,7 @@ install "$work/strace-trace" strace
 fresh
 install "$work/probe-trace" probe
 memory=$(sed -n 's/.*maxrss_kib=\([0-9]*\).*/\1/p' "$work/probe")
+cpu() { median <"$work/$1.cpu" | awk '{printf "%.0f", $1 * 1000}'; }
 
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
 cp_sync=$(median <"$work/cp-sync.times")
@@ -128,6 +140,13 @@ if [[ $window == --window ]]; then
   printf 'copy alone, window (Xvfb):      %.3f s   cp -r:           %.3f s   ratio %s\n' \
     "$wcopy" "$cp_plain" "$(ratio "$wcopy" "$cp_plain")"
 fi
+echo 'CPU time (user + system) of the same runs, medians (a busy machine stretches wall times):'
+printf '  whole run, then sync:         %5s ms   cp -r then sync: %5s ms   ratio %s\n' \
+  "$(cpu run)" "$(cpu cp-sync)" "$(ratio "$(cpu run)" "$(cpu cp-sync)")"
+printf '  plain 32 KiB read/write copy: %5s ms   cp -r:           %5s ms   ratio %s\n' \
+  "$(cpu rw)" "$(cpu cp)" "$(ratio "$(cpu rw)" "$(cpu cp)")"
+printf '  the same, as the install must: %4s ms   cp -r:           %5s ms   ratio %s\n' \
+  "$(cpu rwi)" "$(cpu cp)" "$(ratio "$(cpu rwi)" "$(cpu cp)")"
 # strace -c's table: calls in the fourth column, then errors if any, the name last. Reads and
 # writes that moved data are the data's; failed ones (a look for news that found none) are not.
 awk '$NF ~ /^[a-z_0-9]+$/ && $4 ~ /^[0-9]+$/ && $NF != "total" {
