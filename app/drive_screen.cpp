@@ -17,6 +17,7 @@
 uint32_t DriveCount = 0;
 char DriveLetters[32] = {};
 uint32_t DriveFreeKB[26] = {};
+DosFreeSpace DriveSpace[26] = {};
 char StartDrive = 'A';
 char DriveListText[kDriveListBytes] = {};
 uint32_t RequiredBytes = 0;
@@ -37,6 +38,13 @@ constexpr uint32_t kDriveNumbers = 26;  // 1 = A .. 26 = Z
 constexpr uint16_t kNoDrive = 0xFFFF;
 constexpr uint64_t kMaxKB = 0xFFFFFFFF;
 
+// The widest figure in KiB that leaves every language's line inside its row (the German one
+// is the longest); a larger one is shown in GiB.
+constexpr uint64_t kWidestKB = 999999999;
+// The most free space function 36h can say (sector sizes are powers of two up to 32768); a
+// bigger disk gives the same answer.
+constexpr uint64_t kMostBytes = uint64_t{0xFFFE} * 0xFFFF * 32768;
+
 // The list box copies an item into a 256-byte line; a longer line would overrun it.
 constexpr size_t kMaxLineBytes = 255;
 
@@ -46,12 +54,19 @@ uint32_t FreeKBOfEntry(int32_t index) {
     return DriveFreeKB[index];
 }
 
+uint64_t FreeBytes(const DosFreeSpace& space) {
+    if (space.sectorsPerCluster == kNoDrive) return 0;
+    return uint64_t{space.sectorsPerCluster} * space.freeClusters * space.bytesPerSector;
+}
+
 // Appends one drive's line to DriveListText if the whole line fits; false when it does not.
-bool AppendDriveLine(size_t* used, char letter, uint32_t freeKB) {
+bool AppendDriveLine(size_t* used, char letter, const DosFreeSpace& space) {
     const char name[2] = {letter, '\0'};
+    char figure[32];
+    FreeSpaceFigure(space, figure, sizeof figure);
     char line[kMaxLineBytes + 1];
-    int written = std::snprintf(line, sizeof line, "%s %s: %uK %s\n", Message(kMsgDrive), name,
-                                freeKB, Message(kMsgFree));
+    int written = std::snprintf(line, sizeof line, "%s %s: %s %s\n", Message(kMsgDrive), name,
+                                figure, Message(kMsgFree));
     if (written < 0) return false;
     size_t length = static_cast<size_t>(written);
     if (length > kMaxLineBytes) {
@@ -68,9 +83,18 @@ bool AppendDriveLine(size_t* used, char letter, uint32_t freeKB) {
 }  // namespace
 
 uint32_t FreeSpaceKB(const DosFreeSpace& space) {
-    if (space.sectorsPerCluster == kNoDrive) return 0;
-    uint64_t bytes = uint64_t{space.sectorsPerCluster} * space.freeClusters * space.bytesPerSector;
-    return static_cast<uint32_t>(std::min(bytes / 1024, kMaxKB));
+    return static_cast<uint32_t>(std::min(FreeBytes(space) / 1024, kMaxKB));
+}
+
+void FreeSpaceFigure(const DosFreeSpace& space, char* text, size_t size) {
+    uint64_t bytes = FreeBytes(space);
+    uint64_t kb = bytes / 1024;
+    if (kb <= kWidestKB) {
+        std::snprintf(text, size, "%lluK", static_cast<unsigned long long>(kb));
+    } else {
+        std::snprintf(text, size, "%lluG%s", static_cast<unsigned long long>(kb >> 20),
+                      bytes >= kMostBytes ? "+" : "");
+    }
 }
 
 void ScanDrives() {
@@ -85,7 +109,8 @@ void ScanDrives() {
     StartDrive = static_cast<char>('A' + DosGetCurrentDrive());
     for (uint32_t i = 0; i < DriveCount; ++i) {
         auto number = static_cast<uint8_t>(DriveLetters[i] - '@');
-        DriveFreeKB[i] = FreeSpaceKB(DosGetFreeSpace(number));
+        DriveSpace[i] = DosGetFreeSpace(number);
+        DriveFreeKB[i] = FreeSpaceKB(DriveSpace[i]);
     }
 }
 
@@ -98,7 +123,7 @@ void ComposeDriveList() {
     DriveListText[0] = '\0';
     size_t used = 0;
     for (uint32_t i = 0; i < DriveCount; ++i)
-        if (!AppendDriveLine(&used, DriveLetters[i], DriveFreeKB[i])) break;
+        if (!AppendDriveLine(&used, DriveLetters[i], DriveSpace[i])) break;
 }
 
 uint32_t MeasureRequiredBytes(LanguageId language) {

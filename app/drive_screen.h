@@ -3,6 +3,7 @@
 // made once, which records the drive the installer was started from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/wizard_state.h"
@@ -16,6 +17,9 @@ extern uint32_t DriveCount;       // 0..26
 extern char DriveLetters[32];     // "A".."Z" in ascending order, not terminated
 extern uint32_t DriveFreeKB[26];  // free KiB, rounded down; 0 when the drive did not answer
 extern char StartDrive;           // the drive that was current at the scan: the medium
+// Each drive's free-space answer as DOS gave it, from which the list shows its figure: the
+// list says more than DriveFreeKB can hold.
+extern DosFreeSpace DriveSpace[26];
 
 // The drive list's items: one line per found drive, each ended by a line feed.
 constexpr uint32_t kDriveListBytes = 2560;
@@ -40,9 +44,10 @@ void ScanDrives();
 void BuildDriveList();
 
 // DriveListText from the drive table, in the current language: "Drive C: 512000K Free" and a
-// line feed for each drive. Bounded for messages of any length: a line is cut to 254 bytes
-// and its line feed (the list box copies an item into 256 bytes), and a line that does not
-// fit the buffer whole is left out with all after it (the list shows empty rows for them).
+// line feed for each drive, the figure as FreeSpaceFigure writes it. Bounded for messages of
+// any length: a line is cut to 254 bytes and its line feed (the list box copies an item into
+// 256 bytes), and a line that does not fit the buffer whole is left out with all after it (the
+// list shows empty rows for them).
 void ComposeDriveList();
 
 // Shows the screen until OK is pressed on a drive with room for the installation; sets
@@ -52,6 +57,12 @@ uint32_t RunDriveScreen();
 // Free KiB from a free-space answer: 0 for a drive that does not exist, and 4294967295 for
 // anything from 4 TiB up, so a huge disk is never refused.
 uint32_t FreeSpaceKB(const DosFreeSpace& space);
+
+// The free space as the drive list shows it, rounded down: in KiB up to 999999999K, the most
+// whose line fits its row in every language ("512000K"), in GiB beyond ("5120G"), with a "+"
+// after the largest figure a free-space answer can give, which any bigger disk gives too
+// ("131066G+"). `size` of 32 always holds it.
+void FreeSpaceFigure(const DosFreeSpace& space, char* text, size_t size);
 
 // 1 MiB of reserve plus the common files and the language's files, as the medium in the
 // current directory of the current drive holds them; sums wrap at 2^32.

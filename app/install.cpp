@@ -83,14 +83,6 @@ bool CopyContents(uint32_t source, uint32_t target) {
     return FileRead(source, &beyond, 1) == 0;
 }
 
-// DOS renames only onto a free name, so the previous file goes first. It may be missing; one
-// that cannot be deleted (read-only) must not be replaced, and stays as it is.
-bool PutInPlace(const char* temporary, const char* destination) {
-    DosError error = DosDeleteFile(destination);
-    if (error != kDosOk && error != kDosFileNotFound) return false;
-    return DosRenameFile(temporary, destination) == kDosOk;
-}
-
 bool EndsInBackslash(const char* path) {
     size_t length = std::strlen(path);
     return length > 0 && path[length - 1] == '\\';
@@ -133,34 +125,111 @@ uint32_t CopyList(const char* base, NameList list) {
 
 namespace {
 
-// The temporary of the copy in progress, empty between copies; and, once the temporary is whole,
-// the name it is about to take.
-char PendingTemporary[kDestinationBytes];
-char PendingDestination[kDestinationBytes];
+// How far the copy in progress has come: what a failure, or an end forced at that moment, must
+// undo. The previous file steps aside instead of being deleted, so that it can take its name back
+// when the copy cannot: at no moment is neither version on the disk.
+enum class CopyStage {
+    kNone,     // no copy in progress
+    kWriting,  // the temporary is being written
+    kWhole,    // the temporary is whole; the previous file (if any) has its name
+    kAside,    // the previous file is under the aside name; its name is free
+    kPlaced,   // the copy has the name; the previous file is still aside
+};
+
+struct PendingCopy {
+    CopyStage stage = CopyStage::kNone;
+    char temporary[kDestinationBytes];
+    char destination[kDestinationBytes];
+    char aside[kDestinationBytes];
+};
+PendingCopy Pending;
+
+// Gives up the copy in progress: the previous file gets its name back, then the temporary goes.
+// Should the previous file fail to get it back, the temporary stays as well: the two whole
+// versions are all that is left, each under a name of its own. Each step is recorded as soon as
+// it is done: an end forced at the next DOS call takes back only what is left.
+void TakeBack() {
+    if (Pending.stage == CopyStage::kAside) {
+        if (DosRenameFile(Pending.aside, Pending.destination) != kDosOk) {
+            Pending.stage = CopyStage::kNone;
+            return;
+        }
+        Pending.stage = CopyStage::kWhole;
+    }
+    DosDeleteFile(Pending.temporary);
+    Pending.stage = CopyStage::kNone;
+}
+
+enum class Previous { kNone, kReplaceable, kInTheWay };
+
+// What the destination's name holds now. A read-only file is not to be replaced (DOS would not
+// overwrite it), nor a directory, though DOS would rename either: neither opens for writing.
+// Opening looks the one name up, where a search would read the whole directory.
+Previous PreviousAt(const char* destination) {
+    uint16_t handle = 0;
+    DosError error = DosOpenFile(destination, kDosOpenWrite, &handle);
+    if (error == kDosFileNotFound) return Previous::kNone;
+    if (error != kDosOk) return Previous::kInTheWay;
+    DosCloseFile(handle);
+    return Previous::kReplaceable;
+}
+
+// DOS renames only onto a free name: the previous file steps aside, the whole temporary takes its
+// name, and only then is the previous file deleted. A step that fails takes the copy back. A
+// previous file that cannot be deleted at the end is a failure as well, though the copy is in
+// place: it stays under the aside name, which no other copy can then use.
+bool PutInPlace() {
+    switch (PreviousAt(Pending.destination)) {
+        case Previous::kInTheWay:
+            TakeBack();
+            return false;
+        case Previous::kReplaceable:
+            if (DosRenameFile(Pending.destination, Pending.aside) != kDosOk) {
+                TakeBack();
+                return false;
+            }
+            Pending.stage = CopyStage::kAside;
+            break;
+        case Previous::kNone:
+            break;
+    }
+    if (DosRenameFile(Pending.temporary, Pending.destination) != kDosOk) {
+        TakeBack();
+        return false;
+    }
+    bool hadPrevious = Pending.stage == CopyStage::kAside;
+    Pending.stage = CopyStage::kPlaced;
+    bool previousGone = !hadPrevious || DosDeleteFile(Pending.aside) == kDosOk;
+    Pending.stage = CopyStage::kNone;
+    return previousGone;
+}
 
 }  // namespace
 
 void AbandonInstall() {
-    if (PendingTemporary[0] == '\0') return;
-    // Putting a whole copy in place deletes the previous file first. An end forced between the
-    // two finds the destination gone: the copy takes its place, or both versions would be lost.
-    // While the previous file is there, the rename fails and it stays.
-    if (PendingDestination[0] == '\0' ||
-        DosRenameFile(PendingTemporary, PendingDestination) != kDosOk)
-        DosDeleteFile(PendingTemporary);
-    PendingTemporary[0] = '\0';
-    PendingDestination[0] = '\0';
+    switch (Pending.stage) {
+        case CopyStage::kNone:
+            return;
+        case CopyStage::kPlaced:
+            DosDeleteFile(Pending.aside);
+            Pending.stage = CopyStage::kNone;
+            return;
+        default:
+            TakeBack();
+            return;
+    }
 }
 
 uint32_t CopyFile(const char* base, const char* relative) {
     char prefix[kNameBytes];
-    char destination[kDestinationBytes];
-    char temporary[kDestinationBytes];
     if (std::strlen(relative) >= sizeof prefix) return 0;
     DirectoryPrefix(relative, prefix);
-    // The temporary goes beside the destination: a rename cannot move a file between directories.
-    if (!Compose(destination, sizeof destination, base, relative) ||
-        !Compose(temporary, sizeof temporary, base, prefix, kCopyTemporaryName))
+    // The temporary and the aside name go beside the destination: a rename cannot move a file
+    // between directories.
+    PendingCopy names;
+    if (!Compose(names.destination, sizeof names.destination, base, relative) ||
+        !Compose(names.temporary, sizeof names.temporary, base, prefix, kCopyTemporaryName) ||
+        !Compose(names.aside, sizeof names.aside, base, prefix, kPreviousAsideName))
         return 0;
 
     char trace[kNameBytes + 8];
@@ -168,22 +237,23 @@ uint32_t CopyFile(const char* base, const char* relative) {
     MachineTrace(trace);
     uint32_t source = FileOpenRead(relative);
     if (source == 0) return 0;
-    uint32_t target = FileCreate(temporary);
+    uint32_t target = FileCreate(names.temporary);
     if (target == 0) {
         FileClose(source);
         return 0;
     }
-    std::memcpy(PendingTemporary, temporary, sizeof PendingTemporary);
+    Pending = names;
+    Pending.stage = CopyStage::kWriting;
     bool copied = CopyContents(source, target);
     FileClose(source);
     // A close that fails may have lost buffered data: the copy is not known to be whole.
     copied = FileClose(target) != 0 && copied;
-    if (copied) std::memcpy(PendingDestination, destination, sizeof PendingDestination);
-    bool placed = copied && PutInPlace(temporary, destination);
-    if (!placed) DosDeleteFile(temporary);
-    PendingTemporary[0] = '\0';
-    PendingDestination[0] = '\0';
-    return placed ? 1 : 0;
+    if (!copied) {
+        TakeBack();
+        return 0;
+    }
+    Pending.stage = CopyStage::kWhole;
+    return PutInPlace() ? 1 : 0;
 }
 
 bool RunInstall() {

@@ -20,8 +20,10 @@ constexpr uint32_t kCopyBufferBytes = 131072;
 constexpr uint32_t kCopyTransferBytes = 32768;
 extern uint8_t CopyBuffer[kCopyBufferBytes];
 
-// The name a file is copied under before it takes its place; the install set never uses it.
+// The name a file is copied under before it takes its place, and the name the previous file
+// steps aside to meanwhile; the install set uses neither.
 constexpr const char* kCopyTemporaryName = "MVCOPY.$$$";
+constexpr const char* kPreviousAsideName = "MVOLD.$$$";
 
 // Shows the install screen, completes InstallPath with a final "\" (unless it has one), creates
 // the install set's directories below it, writes PATH.MV and LANG.MV, and copies every file of
@@ -42,11 +44,17 @@ uint32_t CopyList(const char* base, NameList list);
 // Copies the medium's `relative` to base + `relative`, in transfers of kCopyTransferBytes, adding
 // each to InstallDone and redrawing the progress bar. The copy is written under
 // kCopyTemporaryName in the destination's directory and replaces the previous file only once it
-// is complete, so a failed copy leaves the previous file (or none) and no temporary behind.
-// A read-only previous file is not replaced: that is a failure. 1 on success, 0 on failure.
+// is complete: the previous file steps aside under kPreviousAsideName, the copy takes its name,
+// and only then is the previous file deleted. A failed copy leaves the previous file (or none)
+// and no temporary behind; should the previous file fail to get its name back, both whole
+// versions stay, under the aside and the temporary names. A read-only previous file, and a
+// previous file left under the aside name by an earlier run, are not replaced: that is a failure.
+// 1 on success, 0 on failure (also when the copy is in place but the previous file could not be
+// deleted).
 uint32_t CopyFile(const char* base, const char* relative);
 
-// Removes the temporary of a copy in progress, if any: the first step of every shutdown, so
-// that a run ended in the middle of a copy (a signal, the window closed) leaves no part file.
-// A temporary that is already whole takes its place if the previous file is gone by then.
+// Gives up the copy in progress, if any, as a failure of it would: the first step of every
+// shutdown, so that a run ended in the middle of a copy (a signal, the window closed) leaves no
+// part file and the previous file under its name. A copy that already has its name stays, and
+// the previous file it replaced is deleted.
 void AbandonInstall();

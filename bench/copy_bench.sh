@@ -40,6 +40,8 @@ runs=${positional[0]:-5}
 scripts/build.sh release >/dev/null
 bin=$PWD/build/release/launcher/morvante-install
 work=$(mktemp -d "${TMPDIR:-/tmp}/morv-bench-XXXXXX")
+# What a completed install leaves for the emulator and the menu goes here, not to the user.
+export XDG_CONFIG_HOME=$work/xdg-config XDG_DATA_HOME=$work/xdg-data
 trap 'rm -rf "$work"' EXIT
 
 build/release/tools/morv_make_medium --out "$work/medium" "${shape[@]}" >/dev/null
@@ -70,7 +72,7 @@ install() {  # install TRACE headless|window|strace|probe: one install into a fr
     strace) prefix=(strace -f -c -o "$work/strace") ;;
     probe) prefix=(build/release/bench/morv_bench_probe --timeout 600 --); out=$work/probe ;;
   esac
-  MORVANTE_TRACE="$trace" MORVANTE_TRACE_CLOCK=1 "${prefix[@]}" "$bin" "${options[@]}" \
+  MORVANTE_TRACE="$trace" MORVANTE_TRACE_CLOCK=1 "${prefix[@]}" "$bin" "${options[@]}" --no-hand-off \
     --medium "$work/medium" --drive "C=$work/c" --script "$work/install.script" >"$out"
 }
 

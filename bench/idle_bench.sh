@@ -20,6 +20,8 @@ bench_in_xvfb "$@"
 bin=$build/launcher/morvante-install
 reference=$build/bench/morv_bench_sdl_reference
 work=$(mktemp -d "${TMPDIR:-/tmp}/morv-bench-XXXXXX")
+# What a completed install leaves for the emulator and the menu goes here, not to the user.
+export XDG_CONFIG_HOME=$work/xdg-config XDG_DATA_HOME=$work/xdg-data
 pid=""
 trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 "$build/tools/morv_make_medium" --out "$work/medium" --size 4 >/dev/null
@@ -73,7 +75,7 @@ for run in $(seq 1 "$runs"); do
   stop
 
   : >"$work/trace"
-  MORVANTE_TRACE=$work/trace "$bin" --scale 2 --medium "$work/medium" --drive "C=$work/c" \
+  MORVANTE_TRACE=$work/trace "$bin" --scale 2 --no-hand-off --medium "$work/medium" --drive "C=$work/c" \
     >/dev/null 2>"$work/err" &
   pid=$!
   wait_traced "screen language"

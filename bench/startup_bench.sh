@@ -22,6 +22,8 @@ bin=$build/launcher/morvante-install
 probe=$build/bench/morv_bench_probe
 reference=$build/bench/morv_bench_sdl_reference
 work=$(mktemp -d "${TMPDIR:-/tmp}/morv-bench-XXXXXX")
+# What a completed install leaves for the emulator and the menu goes here, not to the user.
+export XDG_CONFIG_HOME=$work/xdg-config XDG_DATA_HOME=$work/xdg-data
 trap 'rm -rf "$work"' EXIT
 
 "$build/tools/morv_make_medium" --out "$work/medium" --size "$size" >/dev/null
@@ -52,7 +54,7 @@ for run in $(seq 1 "$runs"); do
   probe sdl "first frame" -- "$reference"
   rm -rf "$work/c"; mkdir -p "$work/c"
   probe window "first frame" "screen language" -- \
-    "$bin" --scale 2 --medium "$work/medium" --drive "C=$work/c"
+    "$bin" --scale 2 --no-hand-off --medium "$work/medium" --drive "C=$work/c"
   probe headless "screen language" -- \
     "$bin" --headless --medium "$work/medium" --drive "C=$work/c" --script "$work/idle.script"
   rm -rf "$work/cp-out"

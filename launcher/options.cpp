@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 
 #include "app/app_main.h"
 #include "app/install_set.h"
+#include "launcher/hand_off.h"
+#include "launcher/xdg.h"
 #include "platform/dos.h"
 #include "platform/dpmi.h"
 #include "platform/headless.h"
@@ -39,21 +42,35 @@ const char kUsage[] =
     "                      a fixed drive L on host directory DIR (repeatable); freesize caps\n"
     "                      the free space it reports at K KiB. Default: C: on\n"
     "                      $XDG_DATA_HOME/morvante/drive_c, created on first use\n"
-    "  --headless          no window; input from --script, pictures on request\n"
+    "  --headless          no window; input from --script (needed), pictures on request\n"
     "  --script FILE       input from FILE, in the window or headless\n"
-    "  --shots DIR         where the script's `shot` writes pictures (default: .)\n"
+    "  --shots DIR         where the script's `shot` writes pictures (default: .); it must\n"
+    "                      be a directory that can be written\n"
     "  --no-mouse          run as if no mouse driver were installed\n"
     "  --keyboard NAME     keyboard layout us, fr, de, es or it (default: the host's)\n"
     "  --dpmi-memory N     bytes of memory the DPMI host grants at most\n"
     "  --cwd-file FILE     after a completed install, write the install directory's path\n"
     "                      to FILE (a shell can cd there; the process itself ends in it)\n"
+    "  --hand-off, --no-hand-off\n"
+    "                      after a completed install, start the DOS emulator on the hardware\n"
+    "                      setup (default: in a window yes, headless no)\n"
+    "  --emulator CMD      the DOS emulator (default: the first of dosbox-staging, dosbox-x,\n"
+    "                      dosbox on PATH)\n"
     "  --scale N           window scale factor 1..16 (default: the largest that fits)\n"
     "  --fullscreen        start in full screen (Alt+Enter toggles)\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
+    "Script commands, one a line, # starts a comment, time in ticks of 1/60 s:\n"
+    "  wait N             move X Y           press, release     rpress, rrelease\n"
+    "  click X Y          key NAME           down NAME, up NAME type TEXT\n"
+    "  shot NAME          close\n"
+    "  (key names: A..Z, 0..9, Enter, Backspace, Space, Escape, Backslash, Tab, F1..F12,\n"
+    "  Up, Down, Left, Right, KpEnter, Less, Shift, Ctrl, Alt, AltGr, RCtrl, ...)\n"
+    "\n"
     "Exit status: 0 installation complete; 1 aborted or not installed; 2 bad options or\n"
-    "script, or a medium without the game's files; 128+N ended by signal N.\n";
+    "script, a medium without the game's files, or no display for the window; 128+N ended\n"
+    "by signal N.\n";
 
 bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t* value) {
     if (text.empty() || text.size() > 20) return false;
@@ -100,6 +117,10 @@ bool ParseDrive(const std::string& text, DriveOption* drive, std::string* error)
     return true;
 }
 
+std::string MediumLetterTaken(char letter) {
+    return std::string("the medium cannot be drive ") + letter + ":, a fixed drive has that letter";
+}
+
 // Fixed drives and the medium must not share a letter.
 bool CheckLetters(const LaunchOptions& options, std::string* error) {
     bool used[26] = {};
@@ -111,8 +132,7 @@ bool CheckLetters(const LaunchOptions& options, std::string* error) {
         used[drive.letter - 'A'] = true;
     }
     if (options.mediumDrive && used[options.mediumDrive - 'A']) {
-        *error = std::string("the medium cannot be drive ") + options.mediumDrive +
-                 ":, a fixed drive has that letter";
+        *error = MediumLetterTaken(options.mediumDrive);
         return false;
     }
     return true;
@@ -170,6 +190,58 @@ bool HoldsGameFiles(const std::string& dir) {
     return false;
 }
 
+std::string NotADirectory(const DriveOption& drive) {
+    return "drive " + std::string(1, drive.letter) + ": " + drive.dir + " is not a directory";
+}
+
+bool IsDirectory(const std::string& path) {
+    std::error_code code;
+    return std::filesystem::is_directory(path, code);
+}
+
+// The pictures' directory must take new files; a wrong one would otherwise show only when the
+// first picture is due, after the run has started.
+bool CheckShotsDirectory(const std::string& dir, std::string* error) {
+    if (!IsDirectory(dir)) {
+        *error = "pictures cannot be written to " + dir + ": it is not a directory (--shots)";
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        *error =
+            "pictures cannot be written to " + dir + ": " + std::strerror(errno) + " (--shots)";
+        return false;
+    }
+    return true;
+}
+
+bool TakesShots(const Script& script) {
+    for (const ScriptStep& step : script.steps)
+        if (step.op == ScriptOp::kShot) return true;
+    return false;
+}
+
+// The fixed drives of a run: those given, or else C: on the default directory.
+std::vector<DriveOption> FixedDrives(const LaunchOptions& options) {
+    if (!options.drives.empty()) return options.drives;
+    DriveOption drive;
+    drive.letter = 'C';
+    drive.dir = DefaultDriveDirectory();
+    return {drive};
+}
+
+// The medium's letter: the one given, or the first after the last fixed drive; 0 when none is
+// left after Z:.
+char MediumLetter(const LaunchOptions& options, const std::vector<DriveOption>& drives) {
+    if (options.mediumDrive) return options.mediumDrive;
+    char last = 0;
+    for (const DriveOption& drive : drives) last = std::max(last, drive.letter);
+    return last < 'Z' ? static_cast<char>(last + 1) : 0;
+}
+
+std::string MediumDirectory(const LaunchOptions& options) {
+    return options.medium.empty() ? "." : options.medium;
+}
+
 }  // namespace
 
 const char* LaunchUsage() {
@@ -181,15 +253,7 @@ const char* LaunchVersion() {
 }
 
 std::string DefaultDriveDirectory() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && *data == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    return base + "/morvante/drive_c";
+    return XdgDataHome() + "/morvante/drive_c";
 }
 
 ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
@@ -266,6 +330,16 @@ ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions
         } else if (arg == "--cwd-file") {
             if (!needValue()) return ParseOutcome::kError;
             options->cwdFile = value;
+        } else if (arg == "--hand-off" || arg == "--no-hand-off") {
+            if (!noValue()) return ParseOutcome::kError;
+            options->handOff = arg == "--hand-off" ? HandOff::kOn : HandOff::kOff;
+        } else if (arg == "--emulator") {
+            if (!needValue()) return ParseOutcome::kError;
+            if (value.empty()) {
+                *error = "--emulator needs a program";
+                return ParseOutcome::kError;
+            }
+            options->emulator = value;
         } else if (arg == "--scale") {
             if (!needValue()) return ParseOutcome::kError;
             if (!ParseUnsigned(value, 16, &number) || number == 0) {
@@ -284,65 +358,91 @@ ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions
     return CheckLetters(*options, error) ? ParseOutcome::kRun : ParseOutcome::kError;
 }
 
-int Launch(const LaunchOptions& options, std::string* error) {
-    DosSetEnvironment(environ);
-
-    std::vector<DriveOption> drives = options.drives;
-    if (drives.empty()) {
-        DriveOption drive;
-        drive.letter = 'C';
-        drive.dir = DefaultDriveDirectory();
-        if (!MakeDirectories(drive.dir, error)) return 2;
-        drives.push_back(drive);
+bool CheckLaunchOptions(const LaunchOptions& options, std::string* error) {
+    if (options.headless && options.script.empty()) {
+        *error = "--headless needs --script FILE: without a window, input comes only from a script";
+        return false;
     }
-    char last = 0;
-    for (const DriveOption& drive : drives) {
-        if (!DosMapDrive(drive.letter, drive.dir, DriveKind::kFixed, drive.freeCapKiB)) {
-            *error =
-                "drive " + std::string(1, drive.letter) + ": " + drive.dir + " is not a directory";
-            return 2;
+    if (!options.shots.empty() && !CheckShotsDirectory(options.shots, error)) return false;
+    // The default drive C: is made on first use; a drive the user names must be there.
+    for (const DriveOption& drive : options.drives) {
+        if (!IsDirectory(drive.dir)) {
+            *error = NotADirectory(drive);
+            return false;
         }
-        last = std::max(last, drive.letter);
     }
-    char medium = options.mediumDrive ? options.mediumDrive : static_cast<char>(last + 1);
-    if (medium > 'Z') {
-        *error = "no drive letter is left for the medium after " + std::string(1, last) + ":";
-        return 2;
+    std::vector<DriveOption> drives = FixedDrives(options);
+    char medium = MediumLetter(options, drives);
+    if (medium == 0) {
+        *error = "no drive letter is left for the medium after Z:";
+        return false;
     }
     for (const DriveOption& drive : drives) {
         if (drive.letter == medium) {
-            *error = std::string("the medium cannot be drive ") + medium + ":";
-            return 2;
+            *error = MediumLetterTaken(medium);
+            return false;
         }
     }
-    std::string mediumDir = options.medium.empty() ? "." : options.medium;
-    if (!DosMapDrive(medium, mediumDir, DriveKind::kCdRom)) {
+    std::string mediumDir = MediumDirectory(options);
+    if (!IsDirectory(mediumDir)) {
         *error = "medium " + mediumDir + " is not a directory";
-        return 2;
+        return false;
     }
     if (!HoldsGameFiles(mediumDir)) {
         *error = "medium " + mediumDir +
                  " holds none of the game's files (SETUP.EXE, MV.EXE, ...): give the CD's "
                  "directory with --medium";
-        return 2;
+        return false;
     }
-    DosSelectDrive(static_cast<uint8_t>(medium - 'A'));
+    return true;
+}
 
-    if (options.dpmiMemory) DpmiSetMemoryLimit(options.dpmiMemory);
-    if (!options.cwdFile.empty()) MachineSetCwdFile(options.cwdFile);
-    MouseDriverInstall(!options.noMouse);
-    ShotSetDirectory(options.shots);
+int Launch(const LaunchOptions& options, std::string* error) {
+    if (!CheckLaunchOptions(options, error)) return 2;
 
     // The layout comes from the host's keymap in a window (there is none headless), unless
-    // the user names one.
+    // the user names one. A script's `type` needs it.
     KeyboardLayout layout = KeyboardLayout::kUs;
     if (!options.headless && !WindowPrepare(&layout, error)) return 2;
     if (!options.keyboard.empty()) KeybParseLayout(options.keyboard.c_str(), &layout);
     KeybLoad(layout);
-
     ScriptSetTypeResolver(TypeResolver);
     Script script;
     if (!options.script.empty() && !ScriptLoad(options.script, &script, error)) return 2;
+    if (options.shots.empty() && TakesShots(script) && !CheckShotsDirectory(".", error)) return 2;
+
+    // Everything is checked: only now is anything made on disk.
+    DosSetEnvironment(environ);
+    std::vector<DriveOption> drives = FixedDrives(options);
+    if (options.drives.empty() && !MakeDirectories(drives.front().dir, error)) return 2;
+    for (const DriveOption& drive : drives) {
+        if (!DosMapDrive(drive.letter, drive.dir, DriveKind::kFixed, drive.freeCapKiB)) {
+            *error = NotADirectory(drive);
+            return 2;
+        }
+    }
+    char medium = MediumLetter(options, drives);
+    std::string mediumDir = MediumDirectory(options);
+    if (!DosMapDrive(medium, mediumDir, DriveKind::kCdRom)) {
+        *error = "medium " + mediumDir + " is not a directory";
+        return 2;
+    }
+    DosSelectDrive(static_cast<uint8_t>(medium - 'A'));
+
+    HandOffPlan handOff;
+    for (const DriveOption& drive : drives)
+        handOff.drives.push_back({drive.letter, drive.dir, MountKind::kFixed});
+    handOff.drives.push_back({medium, mediumDir, MountKind::kCdRomDirectory});
+    handOff.start = options.handOff == HandOff::kOn ||
+                    (options.handOff == HandOff::kDefault && !options.headless);
+    handOff.emulator = options.emulator;
+    HandOffPrepare(handOff);
+
+    if (options.dpmiMemory) DpmiSetMemoryLimit(options.dpmiMemory);
+    if (!options.cwdFile.empty()) MachineSetCwdFile(options.cwdFile);
+    MouseDriverInstall(!options.noMouse);
+    ShotSetDirectory(options.shots.empty() ? "." : options.shots);
+
     if (options.headless) {
         MachineStart(MachineMode::kHeadless, HeadlessBackend(std::move(script)));
     } else {

@@ -12,18 +12,23 @@ struct DriveOption {
     uint64_t freeCapKiB = 0;  // 0: no cap
 };
 
+// Whether the DOS emulator starts on the hardware setup after a completed install.
+enum class HandOff { kDefault, kOn, kOff };  // kDefault: in a window, not headless
+
 struct LaunchOptions {
     std::string medium;    // empty: the current directory
     char mediumDrive = 0;  // 0: the first letter after the last fixed drive
     std::vector<DriveOption> drives;
     bool headless = false;
     std::string script;
-    std::string shots = ".";
+    std::string shots;  // empty: the current directory
     bool noMouse = false;
     std::string keyboard;     // empty: the host's layout
     uint32_t dpmiMemory = 0;  // 0: the host's default
     std::string cwdFile;
-    int scale = 0;  // 0: the largest that fits the screen
+    HandOff handOff = HandOff::kDefault;
+    std::string emulator;  // empty: the first found on PATH
+    int scale = 0;         // 0: the largest that fits the screen
     bool fullscreen = false;
 };
 
@@ -37,6 +42,12 @@ const char* LaunchVersion();
 
 // The default fixed drive C: $XDG_DATA_HOME/morvante/drive_c (or ~/.local/share/...).
 std::string DefaultDriveDirectory();
+
+// Whether the options can be run, judged from what is on disk without changing anything: a
+// script for a headless run, a directory the pictures can be written to when one is named, the
+// fixed drives' directories, a letter for the medium and a medium that holds the game. Launch
+// checks this before it makes or opens anything.
+bool CheckLaunchOptions(const LaunchOptions& options, std::string* error);
 
 // Sets up the machine as the options say and starts the program. Returns only when the setup
 // fails, with the status to exit with; `error` says why.

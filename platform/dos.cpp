@@ -88,7 +88,9 @@ DosError FromErrno(int error, DosError notFound) {
 
 // Runs a volume call that fails with a result below 0 and `*error` set. Interrupted calls are
 // repeated; device errors go to the critical-error handler, whose "retry" is honoured a bounded
-// number of times. Returns the call's result, or -1 with `*error` set; "ignore" returns 0.
+// number of times. Returns the call's result, or -1 with `*error` set. "Ignore" fails as "fail"
+// does: DOS would go on as if the call had worked, but there is no result to go on with (an open
+// would hand out a file that is not there, a read would report bytes it never read).
 long HostCall(bool writing, const std::function<long(int*)>& call, int* error) {
     int retries = 0;
     for (;;) {
@@ -100,7 +102,6 @@ long HostCall(bool writing, const std::function<long(int*)>& call, int* error) {
         }
         if (!IsDeviceError(*error)) return -1;
         Reply reply = AskCriticalError(writing);
-        if (reply == Reply::kIgnore) return 0;
         if (reply == Reply::kRetry && retries++ < kDosCriticalRetries) continue;
         return -1;
     }
@@ -315,6 +316,7 @@ DosError DosMakeDirectory(const char* text) {
     DosNamedEntry named;
     DosError error = DosResolveParent(text, &named);
     if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
+    if (!named.drive->volume->Fixed()) return kDosAccessDenied;
     VolumeEntry existing;
     if (named.Lookup(&existing)) return kDosAccessDenied;
     Volume& volume = *named.drive->volume;
@@ -342,6 +344,7 @@ DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
     DosNamedEntry named;
     DosError error = DosResolveParent(text, &named);
     if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
+    if (!named.drive->volume->Fixed()) return kDosAccessDenied;
 
     VolumeEntry existing;
     bool exists = named.Lookup(&existing);
@@ -374,7 +377,8 @@ DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
     if (!named.Lookup(&entry)) return kDosFileNotFound;
     // Linux opens directories as files; DOS does not.
     if (entry.directory) return kDosAccessDenied;
-    if (mode != kDosOpenRead && entry.readOnly) return kDosAccessDenied;
+    if (mode != kDosOpenRead && (entry.readOnly || !named.drive->volume->Fixed()))
+        return kDosAccessDenied;
     VolumeAccess wanted = mode == kDosOpenRead    ? VolumeAccess::kRead
                           : mode == kDosOpenWrite ? VolumeAccess::kWrite
                                                   : VolumeAccess::kReadWrite;
@@ -414,7 +418,7 @@ DosError DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* do
             },
             &hostError);
         if (got < 0) return FromErrno(hostError, kDosAccessDenied);
-        if (got == 0) break;  // end of file (or an ignored device error)
+        if (got == 0) break;  // end of file
         total += static_cast<size_t>(got);
         file->position += static_cast<uint64_t>(got);
     }
@@ -482,6 +486,7 @@ DosError DosDeleteFile(const char* text) {
     DosNamedEntry named;
     DosError error = DosResolveParent(text, &named);
     if (error != kDosOk) return error;
+    if (!named.drive->volume->Fixed()) return kDosAccessDenied;
     VolumeEntry entry;
     if (!named.Lookup(&entry)) return kDosFileNotFound;
     // DOS deletes neither directories nor read-only files.
@@ -503,6 +508,7 @@ DosError DosRenameFile(const char* fromText, const char* toText) {
     error = DosResolveParent(toText, &to);
     if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
     if (from.path.drive != to.path.drive) return kDosNotSameDevice;
+    if (!from.drive->volume->Fixed()) return kDosAccessDenied;
     VolumeEntry source, existing;
     if (!from.Lookup(&source)) return kDosFileNotFound;
     if (to.Lookup(&existing)) return kDosAccessDenied;
@@ -590,6 +596,14 @@ bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64
 
 std::string DosHostCurrentDirectory(uint8_t number) {
     return DriveHostCurrentDirectory(number);
+}
+
+std::string DosCurrentDirectory(uint8_t number) {
+    const Drive* drive = MappedDriveAt(number);
+    if (drive == nullptr) return {};
+    std::string path;
+    for (const std::string& name : drive->currentDirectory) path += "\\" + name;
+    return path.empty() ? "\\" : path;
 }
 
 void DosSetEnvironment(const char* const* entries) {

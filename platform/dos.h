@@ -30,6 +30,9 @@
 // are case-insensitive 8.3 names; names that are not valid 8.3 names are invisible, and new
 // entries are created in upper case, as on FAT. A DOS path never reaches outside its drive:
 // ".." stops at the root with an error, and both "\" and "/" separate names.
+//
+// A CD-ROM drive is only ever read, as under the CD-ROM extensions: create, make directory,
+// delete, rename and open for writing fail there with access denied, whatever the volume.
 #pragma once
 
 #include <cstdint>
@@ -126,6 +129,10 @@ bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64
 // The host directory behind a drive's current directory, e.g. for the process's own directory
 // at exit. Empty when the drive is not mapped.
 std::string DosHostCurrentDirectory(uint8_t drive);  // 0 = A
+
+// A drive's current directory as DOS spells it, from the root: "\" or "\GAMES\MORVANTE". Empty
+// when the drive is not mapped.
+std::string DosCurrentDirectory(uint8_t drive);  // 0 = A
 
 // The environment block programs see: "NAME=VALUE" strings, each zero-terminated, then an empty
 // one. Built from the host's environment at machine start.

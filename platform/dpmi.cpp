@@ -22,6 +22,7 @@ struct DpmiState {
     std::vector<LockedRegion> locks;
     bool refuseLocks = false;
     TerminationRoutine termination = nullptr;
+    bool terminationWithdrawn = false;
 };
 
 DpmiState dpmi;
@@ -144,7 +145,13 @@ void DpmiProgramImage(LinearAddress* start, uint32_t* length) {
 
 void ExtenderSetTerminationCallback(TerminationRoutine routine) {
     InterruptsDisabled off;
+    dpmi.terminationWithdrawn = routine == nullptr && dpmi.termination != nullptr;
     dpmi.termination = routine;
+}
+
+bool ExtenderTerminationWithdrawn() {
+    InterruptsDisabled off;
+    return dpmi.terminationWithdrawn;
 }
 
 TerminationRoutine ExtenderTerminationCallback() {

@@ -52,5 +52,8 @@ void DpmiProgramImage(LinearAddress* start, uint32_t* length);
 using TerminationRoutine = void (*)();
 void ExtenderSetTerminationCallback(TerminationRoutine routine);
 TerminationRoutine ExtenderTerminationCallback();
+// True once the program has removed the callback it had registered: every orderly end does so
+// first, so the program is on its own way out.
+bool ExtenderTerminationWithdrawn();
 
 void DpmiReset();

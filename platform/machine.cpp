@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <thread>
@@ -26,6 +27,7 @@ namespace {
 MachineMode mode = MachineMode::kHeadless;
 MachineBackend backend{};
 std::string cwdFile;
+void (*exitHook)(int status) = nullptr;
 
 // Status of a platform-forced end that has not been handled yet (0: none).
 std::atomic<int> pendingTermination{0};
@@ -67,8 +69,11 @@ void RunTerminationCallback() {
 
 void HandleTermination() {
     // A request that comes while the callback runs waits for it to finish: cutting the
-    // shutdown short could leave what its first step removes (a part-copied file) behind.
-    if (terminating) return;
+    // shutdown short could leave what its first step removes (a part-copied file) behind. One
+    // that comes while the program ends on its own waits the same way, and the program's exit
+    // keeps its own status (a completed install stays a success).
+    // Every DOS call comes here: the extender is asked only once there is a request.
+    if (terminating || pendingTermination.load() == 0 || ExtenderTerminationWithdrawn()) return;
     int status = pendingTermination.exchange(0);
     if (status == 0) return;
     terminating = true;
@@ -176,6 +181,14 @@ void MachineSetCwdFile(const std::string& path) {
     cwdFile = path;
 }
 
+void MachineSetExitHook(void (*hook)(int status)) {
+    exitHook = hook;
+}
+
+bool MachineEndRequested() {
+    return pendingTermination.load() != 0;
+}
+
 void MachineTrace(const char* event) {
     static const char* path = std::getenv("MORVANTE_TRACE");
     if (path == nullptr || *path == '\0') return;
@@ -191,6 +204,11 @@ void MachineTrace(const char* event) {
         std::fprintf(file, "%s\n", event);
         std::fclose(file);
     }
+    // With MORVANTE_TRACE_STOP set to an event, the process stops itself (SIGSTOP) once that
+    // event is traced: a test acts at exactly that moment (sends a signal, changes a file) and
+    // lets it go on with SIGCONT, on any machine, however busy.
+    static const char* stopAt = std::getenv("MORVANTE_TRACE_STOP");
+    if (stopAt != nullptr && std::strcmp(stopAt, event) == 0) raise(SIGSTOP);
 }
 
 void MachineExit(int status) {
@@ -213,5 +231,6 @@ void MachineExit(int status) {
         if (!out) std::fprintf(stderr, "morvante-install: cannot write %s\n", cwdFile.c_str());
     }
     std::fflush(stdout);
+    if (exitHook) exitHook(status);
     std::exit(status);
 }

@@ -41,15 +41,27 @@ uint64_t MachineServiceCount();
 // Asks for a platform-forced end: at the next service point the extender's termination
 // callback runs (if the program registered one), then the process ends with `status`. A request
 // made while the callback runs is taken when it returns: the callback runs once more (the
-// program has made it the minimal one by then) before the process ends. Safe to call from a
-// signal handler.
+// program has made it the minimal one by then) before the process ends. A request made after
+// the program has removed its callback (it is ending on its own) waits for the program's exit,
+// which keeps its own status. Safe to call from a signal handler.
 void MachineRequestTermination(int status);
 
 // After a run that ends with status 0, the host path of the current directory is written here.
 void MachineSetCwdFile(const std::string& path);
 
+// Runs `hook` with the status as the process ends through MachineExit: after the devices have
+// stopped, the window is gone and the process is in the program's last directory, before the
+// exit. What comes after the program (the launcher's hand-off) goes here, since the program's
+// end is the process's end.
+void MachineSetExitHook(void (*hook)(int status));
+
+// True when a forced end was asked for and is waiting for the program's own end: the exit keeps
+// the program's status, but nothing new should start after it.
+bool MachineEndRequested();
+
 // Appends one line to the file named by the environment variable MORVANTE_TRACE, if set:
-// what end-to-end tests wait on instead of guessing with sleeps.
+// what end-to-end tests wait on instead of guessing with sleeps. When the event equals the
+// variable MORVANTE_TRACE_STOP, the process then stops itself until a test continues it.
 void MachineTrace(const char* event);
 
 // Ends the process: stops the devices, makes the DOS current directory the process's own,

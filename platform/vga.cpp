@@ -54,6 +54,9 @@ void LoadDefaultPalette() {
 
 void SetMode(uint8_t mode) {
     vga.mode = mode;
+    // Setting a text mode loads its own font, the 16-line one on a VGA: a 43- or 50-line
+    // screen takes a font load after the mode set.
+    if (mode <= 0x03 || mode == 0x07) vga.fontHeight = 16;
     if (mode == kVgaModeGraphics) {
         vga.screen.fill(0);
         LoadDefaultPalette();

@@ -5,7 +5,8 @@
 //   port 3C8h      DAC write index
 //   port 3C9h      DAC data: red, green, blue of an entry in turn, 6 bits each; the index
 //                  advances by itself after the blue
-//   INT 10h  AH=00h  set mode AL (13h: graphics, cleared, default palette; 03h: text)
+//   INT 10h  AH=00h  set mode AL (13h: graphics, cleared, default palette; 03h: text, with
+//                    the 16-line font)
 //            AH=0Fh  get mode: AL = mode, AH = columns
 //            AX=1130h  font information: CX = character height of the current text font
 //            AX=1112h  load the 8 x 8 font into block 0 (43/50-line text)

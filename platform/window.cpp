@@ -381,6 +381,48 @@ void ScriptClose() {
     MachineRequestTermination(kMachineClosedStatus);
 }
 
+// When no display answers, SDL falls back on drivers that show nothing, and a person waits for
+// a window that never comes. Those run only when asked for by name in SDL_VIDEODRIVER.
+bool ShowsNothing(const char* driver) {
+    for (const char* blind : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(driver, blind) == 0) return true;
+    return false;
+}
+
+bool Set(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Wayland's client library prints an error of its own when it has nowhere to look for its
+// socket; it could not connect anyway.
+bool WaylandUnreachable() {
+    const char* display = SDL_getenv("WAYLAND_DISPLAY");
+    return !Set("WAYLAND_SOCKET") && !Set("XDG_RUNTIME_DIR") && !(display && *display == '/');
+}
+
+// SDL's drivers in its own order, less those that show nothing or cannot connect.
+std::string DriversThatShow() {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (ShowsNothing(driver)) continue;
+        if (SDL_strcasecmp(driver, "wayland") == 0 && WaylandUnreachable()) continue;
+        list += list.empty() ? "" : ",";
+        list += driver;
+    }
+    return list;
+}
+
+std::string NoWindowMessage() {
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
+        return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+               "use --headless --script FILE to run without one";
+    return std::string("cannot open a window on the display ") +
+           (Set("DISPLAY") ? SDL_getenv("DISPLAY") : SDL_getenv("WAYLAND_DISPLAY")) +
+           "; use --headless --script FILE to run without one";
+}
+
 KeyboardLayout LayoutFromKeymap() {
     SDL_Keycode q = SDL_GetKeyFromScancode(SDL_SCANCODE_Q);
     SDL_Keycode y = SDL_GetKeyFromScancode(SDL_SCANCODE_Y);
@@ -396,10 +438,20 @@ KeyboardLayout LayoutFromKeymap() {
 
 bool WindowPrepare(KeyboardLayout* hostLayout, std::string* error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("cannot open a window: ") + SDL_GetError() +
-                 " (use --headless to run without one)";
-        return false;
+    bool named = Set("SDL_VIDEODRIVER");
+    if (named) {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            *error = std::string("cannot open a window: ") + SDL_GetError() +
+                     "; use --headless --script FILE to run without one";
+            return false;
+        }
+    } else {
+        std::string drivers = DriversThatShow();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        if (drivers.empty() || SDL_Init(SDL_INIT_VIDEO) != 0) {
+            *error = NoWindowMessage();
+            return false;
+        }
     }
     *hostLayout = LayoutFromKeymap();
     return true;

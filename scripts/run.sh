@@ -1,14 +1,36 @@
 #!/usr/bin/env bash
 # Builds the installer if needed and runs it; every argument goes to morvante-install.
 # Without --medium it installs from a demo medium, written once into build/demo-medium.
+# What it does before the installer starts is said on stderr.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh" release >/dev/null
+build=$root/build/release
+# Only what running needs: the installer and the tool that writes the demo medium.
+targets=(morvante-install morv_make_medium)
+say() { echo "run.sh: $*" >&2; }
+
+"$root/scripts/deps.sh" >&2
+if [[ ! -f $build/build.ninja ]] ||
+   ! ninja -C "$build" -n "${targets[@]}" 2>/dev/null | grep -q '^ninja: no work to do'; then
+  say "building the installer, about a minute the first time"
+  # The build's own progress goes to the terminal as it happens.
+  "$root/scripts/build.sh" release "${targets[@]}" >&2
+fi
+
 args=("$@")
-if [[ " ${args[*]-} " != *" --medium "* && " ${args[*]-} " != *" --medium="* ]]; then
+asks_only=false  # --help and --version print and end: no medium is needed for them
+for arg in "${args[@]}"; do
+  [[ $arg == --help || $arg == -h || $arg == --version ]] && asks_only=true
+done
+if ! $asks_only && [[ " ${args[*]-} " != *" --medium "* && " ${args[*]-} " != *" --medium="* ]]; then
   medium=$root/build/demo-medium
-  [[ -d $medium ]] || "$root/build/release/tools/morv_make_medium" --out "$medium"
+  if [[ ! -d $medium ]]; then
+    say "writing the demo medium (24 MiB) into build/demo-medium, once"
+    # Written aside and moved in whole, so an interrupted run leaves no half medium behind.
+    rm -rf "$medium.partial"
+    "$build/tools/morv_make_medium" --out "$medium.partial" >/dev/null
+    mv "$medium.partial" "$medium"
+  fi
   args=(--medium "$medium" "${args[@]}")
 fi
-exec "$root/build/release/launcher/morvante-install" "${args[@]}"
+exec "$build/launcher/morvante-install" "${args[@]}"

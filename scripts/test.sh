@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Everything CI checks: the release build and its tests, then the same tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# Everything CI checks, each flavour built before its tests run: the tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer, under ThreadSanitizer, then in the release
+# build; then the Debian package, installed and removed again, and a short run of every fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -28,5 +30,7 @@ setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)
 run_tests tsan -E 'e2e[.]window_(install|language)' -- \
   "${no_aslr[@]}" env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run_tests release -- env
+# The Debian package installs with its dependencies, runs, and goes again.
+scripts/check-package.sh
 # Every fuzz target for 20 seconds over its committed corpus (docs/fuzzing.md).
 scripts/fuzz.sh 20

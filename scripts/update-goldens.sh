@@ -24,6 +24,9 @@ for shot in "$work"/*.png; do
   fi
   cp "$shot" "$golden"
 done
+# The drive list of huge disks needs tmpfs mounts, that is root; elsewhere it says it skips.
+MORV_UPDATE_GOLDENS=1 tests/e2e/huge_drive_test.sh build/release/launcher/morvante-install \
+  build/release/tools/png_diff build/release/tools/morv_make_medium || [[ $? -eq 77 ]]
 # The dialogs are composed in-process, in every language.
 MORV_UPDATE_GOLDENS=1 build/release/tests/app_tests --gtest_filter='*DialogPictures*' >/dev/null
-git status --short tests/golden
+git status --short tests/golden tests/e2e/golden

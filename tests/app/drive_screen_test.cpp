@@ -177,18 +177,70 @@ TEST_F(DriveScreenTest, ListShowsEachDriveInTheChosenLanguage) {
     }
 }
 
-TEST_F(DriveScreenTest, ListPrintsTheLargestFigureUnsignedForAllTwentySixDrives) {
-    DriveCount = 26;
-    for (uint32_t i = 0; i < 26; ++i) {
-        DriveLetters[i] = static_cast<char>('A' + i);
-        DriveFreeKB[i] = kSaturated - i;
+// The figure a person reads is the disk's, rounded down: KiB as long as the line has room for
+// them, GiB beyond, and a "+" where the answer cannot say more.
+TEST(DriveFreeSpace, TheListFigureIsTrueAtEveryMagnitude) {
+    const DosFreeSpace largest{0xFFFE, 0xFFFF, 32768, 0xFFFF};
+    struct Case {
+        DosFreeSpace space;
+        const char* figure;
+    } cases[] = {
+        {{0xFFFF, 100, 512, 100}, "0K"},  // no such drive
+        {{1, 1, 512, 1}, "0K"},
+        {{128, 65535, 4096, 65535}, "33553920K"},
+        {{30517, 32768, 1024, 32768}, "999981056K"},
+        {{30518, 32768, 1024, 32768}, "953G"},  // 1000013824K
+        // Where the KiB no longer fit 32 bits, the figure goes on.
+        {{4096, 32768, 32768, 32768}, "4096G"},
+        {DosEncodeSpace(5 * kTiB), "5120G"},
+        {{40000, 65535, 32768, 65535}, "79998G"},  // 79998.8
+        {{0xFFFE, 0xFFFF, 16384, 0xFFFF}, "65533G"},
+        {largest, "131066G+"},
+        {DosEncodeSpace(200 * kTiB), "131066G+"},
+        {DosEncodeSpace(UINT64_MAX), "131066G+"},
+    };
+    for (const Case& c : cases) {
+        char figure[32];
+        FreeSpaceFigure(c.space, figure, sizeof figure);
+        EXPECT_STREQ(figure, c.figure) << c.space.sectorsPerCluster << " x " << c.space.freeClusters
+                                       << " x " << c.space.bytesPerSector;
     }
-    ComposeDriveList();
-    std::string text = DriveListText;
-    EXPECT_EQ(text.substr(0, 28), "Drive A: 4294967295K Free\nDr");
-    EXPECT_NE(text.find("Drive Z: 4294967270K Free\n"), std::string::npos);
-    EXPECT_EQ(text.back(), '\n');
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 26);
+}
+
+// Every language's line stays inside its row, with as much room on the right as the text has on
+// the left, for the widest figure of every length up to the largest the answer can give.
+TEST_F(DriveScreenTest, EveryLanguagesLineStaysInsideItsRow) {
+    BuildFont();
+    const int32_t rowLeft = DriveList.left + 2, rowWidth = DriveList.width - 14;
+    const int32_t textLeft = DriveList.left + 5;
+    // The last column a line may reach, its shadow included.
+    const int32_t lastColumn = rowLeft + rowWidth - 1 - (textLeft - rowLeft);
+    std::vector<DosFreeSpace> spaces = {{0xFFFE, 0xFFFF, 32768, 0xFFFF}};
+    // Nines are the widest digits; every length from 1 to 12 digits of KiB, in bytes.
+    for (uint64_t nines = 9; nines < 1000000000000; nines = nines * 10 + 9)
+        spaces.push_back(DosEncodeSpace(nines * kKiB));
+    DriveCount = 26;
+    for (LanguageId language : {kEnglish, kFrench, kGerman, kSpanish, kItalian}) {
+        CurrentLanguage = language;
+        for (const DosFreeSpace& space : spaces) {
+            for (uint32_t i = 0; i < DriveCount; ++i) {
+                DriveLetters[i] = static_cast<char>('A' + i);
+                DriveSpace[i] = space;
+            }
+            ComposeDriveList();
+            const char* item = DriveListText;
+            char line[256];
+            for (uint32_t i = 0; i < DriveCount; ++i) {
+                ASSERT_NE(item, nullptr);
+                item = CopyLine(item, line);
+                uint32_t width = 0, height = 0;
+                MeasureText(line, &width, &height);
+                // A glyph's advance ends in one blank column, which its shadow fills.
+                EXPECT_LE(textLeft + static_cast<int32_t>(width) - 1, lastColumn)
+                    << "language " << language << ": " << line;
+            }
+        }
+    }
 }
 
 // Messages long enough to overflow the buffer or a list line: whole lines only, each short
@@ -202,7 +254,7 @@ TEST_F(DriveScreenTest, ListKeepsToItsBufferAndToTheListBoxLine) {
         DriveCount = 26;
         for (uint32_t i = 0; i < 26; ++i) {
             DriveLetters[i] = static_cast<char>('A' + i);
-            DriveFreeKB[i] = 7;
+            DriveSpace[i] = {14, 1, 512, 1};  // 7 KiB
         }
         ComposeDriveList();
         std::string text(DriveListText, strnlen(DriveListText, sizeof DriveListText));

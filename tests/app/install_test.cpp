@@ -1,5 +1,6 @@
 #include "app/install.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -550,8 +552,21 @@ TEST_F(InstallTest, AnEndForcedDuringACopyLeavesNoPartFile) {
 // Forced ends at chosen service points of a copy (0: none), counted from its start.
 int endAt = 0;
 int secondEndAt = 0;
+// Set to the destination directory: the first DOS call after the previous file stepped aside
+// there (the copy's rename into place) finds the directory read-only, and fails.
+std::string failRenameIn;
+bool readOnlyNow = false;
+bool renameFailed = false;
 void EndAtServicePoint(bool) {
     ++servicePoints;
+    if (readOnlyNow) {
+        chmod(failRenameIn.c_str(), 0755);
+        readOnlyNow = false;
+    } else if (!failRenameIn.empty() && !renameFailed &&
+               fs::exists(failRenameIn + "/" + kPreviousAsideName)) {
+        chmod(failRenameIn.c_str(), 0555);
+        readOnlyNow = renameFailed = true;
+    }
     if (servicePoints == endAt || servicePoints == secondEndAt)
         MachineRequestTermination(128 + SIGTERM);
 }
@@ -572,32 +587,41 @@ void CopyBigInChild(const std::string& countFile) {
 
 // Wherever the end comes, the destination holds the new file whole or what was there before
 // (the previous version, or nothing), and no temporary; a second end that comes while the
-// shutdown runs does not cut it short.
+// shutdown runs does not cut it short, nor does one that comes while a failed copy is taken back.
 TEST_F(InstallTest, AnEndForcedAtAnyPointOfACopyLeavesTheNewFileWholeOrTheOldOne) {
     const std::string content = ContentOf("BIG.DAT", 100000);
     medium_.Write("BIG.DAT", content);
     const std::string countFile = medium_ / "count.txt";
-    endAt = secondEndAt = 0;
-    EXPECT_EXIT(CopyBigInChild(countFile), ::testing::ExitedWithCode(0), "");
-    int points = 0;
-    std::ifstream(countFile) >> points;
-    ASSERT_GT(points, 10);
-    ASSERT_EQ(destination_.Read("MORV/BIG.DAT"), content);
 
     struct Case {
         const char* name;
         const char* previous;  // null: no previous file
         bool twice;
+        bool renameFails;
     } cases[] = {
-        {"into an empty place", nullptr, false},
-        {"over a previous version", "the previous version", false},
-        {"over a previous version, ended twice", "the previous version", true},
+        {"into an empty place", nullptr, false, false},
+        {"over a previous version", "the previous version", false, false},
+        {"over a previous version, ended twice", "the previous version", true, false},
+        {"over a previous version, the rename failing", "the previous version", false, true},
     };
     for (const Case& c : cases) {
-        for (int at = 1; at <= points; ++at) {
+        auto prepare = [&] {
             fs::remove_all(destination_ / "MORV");
             destination_.MakeDir("MORV");
             if (c.previous) destination_.Write("MORV/BIG.DAT", c.previous);
+            failRenameIn = c.renameFails ? destination_ / "MORV" : "";
+        };
+        prepare();
+        endAt = secondEndAt = 0;
+        EXPECT_EXIT(CopyBigInChild(countFile), ::testing::ExitedWithCode(0), "") << c.name;
+        int points = 0;
+        std::ifstream(countFile) >> points;
+        ASSERT_GT(points, 10) << c.name;
+        ASSERT_EQ(destination_.Read("MORV/BIG.DAT"), c.renameFails ? c.previous : content)
+            << c.name;
+
+        for (int at = 1; at <= points; ++at) {
+            prepare();
             endAt = at;
             secondEndAt = c.twice ? at + 1 : 0;
             EXPECT_EXIT(CopyBigInChild(countFile), ::testing::ExitedWithCode(128 + SIGTERM), "")
@@ -607,11 +631,180 @@ TEST_F(InstallTest, AnEndForcedAtAnyPointOfACopyLeavesTheNewFileWholeOrTheOldOne
             bool old = c.previous ? present && now == c.previous : !present;
             EXPECT_TRUE(old || now == content)
                 << c.name << ", at service point " << at << ": " << now.size() << " bytes";
-            EXPECT_FALSE(destination_.Exists("MORV/MVCOPY.$$$"))
+            EXPECT_FALSE(destination_.Exists(std::string("MORV/") + kCopyTemporaryName))
+                << c.name << ", at service point " << at;
+            EXPECT_FALSE(destination_.Exists(std::string("MORV/") + kPreviousAsideName))
                 << c.name << ", at service point " << at;
         }
     }
+    failRenameIn.clear();
     endAt = secondEndAt = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Putting a copy in place ----
+
+// Faults from the host's side, at the service point that opens each DOS call of a copy, before
+// the call acts: the destination directory loses its write permission for the calls numbered
+// faultFrom to faultFrom + faultLength - 1, so each of them that creates, renames or deletes
+// there fails, as on a disk that reports an error.
+std::string faultDir;
+int faultFrom = 0;
+int faultLength = 0;
+void FaultAtServicePoint(bool) {
+    if (faultDir.empty()) return;
+    ++servicePoints;
+    bool fault = servicePoints >= faultFrom && servicePoints < faultFrom + faultLength;
+    chmod(faultDir.c_str(), fault ? 0555 : 0755);
+}
+
+class PlacingTest : public InstallTest {
+  protected:
+    void SetUp() override {
+        faultDir.clear();
+        MachineStart(MachineMode::kHeadless, MachineBackend{FaultAtServicePoint, nullptr, nullptr});
+        InstallTest::SetUp();
+        medium_.Write("BIG.DAT", kNew);
+    }
+    void TearDown() override {
+        faultDir.clear();
+        MachineStart(MachineMode::kHeadless, MachineBackend{});
+        InstallTest::TearDown();
+    }
+
+    // One copy of BIG.DAT over `previous` (null: none), with the faults set; the number of DOS
+    // calls it made and what it left, named.
+    std::string CopyOver(const char* previous, int from, int length, int* calls) {
+        fs::remove_all(destination_ / "MORV");
+        destination_.MakeDir("MORV");
+        if (previous) destination_.Write("MORV/BIG.DAT", previous);
+        faultDir = destination_ / "MORV";
+        faultFrom = from;
+        faultLength = length;
+        servicePoints = 0;
+        InstallDone = 0;
+        uint32_t result = CopyFile("C:\\MORV\\", "BIG.DAT");
+        faultDir.clear();
+        chmod((destination_ / "MORV").c_str(), 0755);
+        if (calls) *calls = servicePoints;
+        return Outcome(result, previous);
+    }
+
+    // What a copy left: the new version in place, or the previous one, or both under names of
+    // their own; anything else (a version lost, a part file) is named for the failure message.
+    std::string Outcome(uint32_t result, const char* previous) const {
+        auto at = [&](const char* name) {
+            std::string path = std::string("MORV/") + name;
+            return destination_.Exists(path) ? std::optional(destination_.Read(path))
+                                             : std::nullopt;
+        };
+        std::optional<std::string> destination = at("BIG.DAT"), temporary = at(kCopyTemporaryName),
+                                   aside = at(kPreviousAsideName);
+        std::optional<std::string> old =
+            previous ? std::optional<std::string>(previous) : std::nullopt;
+        bool whole = InstallDone == kNew.size();
+        if (result == 1 && destination == kNew && !temporary && !aside) return "copied";
+        if (result == 1) return "LOST: reported as copied";
+        if (destination == old && !temporary && !aside)
+            return whole ? "taken back" : "failed while writing";
+        if (destination == old && temporary == kNew && !aside) return "taken back, copy kept";
+        if (destination == kNew && aside == old && old && !temporary)
+            return "placed, previous kept";
+        if (!destination && aside == old && old && temporary == kNew) return "both kept";
+        return std::string("LOST: ") + (destination ? std::to_string(destination->size()) : "-") +
+               " / " + (temporary ? std::to_string(temporary->size()) : "-") + " / " +
+               (aside ? std::to_string(aside->size()) : "-");
+    }
+
+    const std::string kNew = ContentOf("BIG.DAT", 100000);
+};
+
+// Every DOS call of a copy fails in turn (one at a time, and two in a row): each step that
+// creates, renames or deletes fails once. Whatever fails, a whole version stays, the previous
+// one under its name wherever that can be, and the copy reports the failure.
+TEST_F(PlacingTest, AFailureAtAnyStepOfPuttingACopyInPlaceKeepsAWholeVersion) {
+    constexpr const char* kPrevious = "the previous version";
+    using Outcomes = std::map<std::string, int>;
+    struct Case {
+        const char* name;
+        const char* previous;
+        int length;
+        Outcomes failures;  // how many of the faulted runs ended how, besides "copied"
+    } cases[] = {
+        // Creating the temporary fails; moving the previous file aside or renaming the copy
+        // into place fails and the copy is taken back; deleting the previous file fails.
+        {"over a previous file",
+         kPrevious,
+         1,
+         {{"failed while writing", 1}, {"taken back", 2}, {"placed, previous kept", 1}}},
+        {"into an empty place", nullptr, 1, {{"failed while writing", 1}, {"taken back", 1}}},
+        // Two in a row: also the temporary's deletion after a failed move aside, and the
+        // previous file's way back after a failed rename.
+        {"over a previous file, two calls in a row",
+         kPrevious,
+         2,
+         {{"failed while writing", 2},
+          {"taken back", 1},
+          {"taken back, copy kept", 1},
+          {"both kept", 1},
+          {"placed, previous kept", 1}}},
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        ASSERT_EQ(CopyOver(c.previous, 0, 0, &calls), "copied") << c.name;
+        ASSERT_GT(calls, 10) << c.name;
+        Outcomes failures;
+        for (int at = 1; at <= calls; ++at) {
+            std::string outcome = CopyOver(c.previous, at, c.length, nullptr);
+            EXPECT_EQ(outcome.find("LOST"), std::string::npos)
+                << c.name << ", DOS call " << at << ": " << outcome;
+            if (outcome != "copied") ++failures[outcome];
+        }
+        EXPECT_EQ(failures, c.failures) << c.name;
+    }
+}
+
+// Another spelling of the name appears once the previous file has stepped aside: the copy
+// cannot take the name, nor can the previous file take it back. Both stay whole, under names of
+// their own, and the stranger is left alone.
+void PlantOtherSpelling(bool) {
+    if (faultDir.empty() || !fs::exists(faultDir + "/" + kPreviousAsideName) ||
+        fs::exists(faultDir + "/big.dat"))
+        return;
+    std::ofstream(faultDir + "/big.dat") << "a stranger";
+    // Dated apart from the machine's own rename just before, which may share its clock tick.
+    struct timespec times[2] = {{1, 0}, {1, 0}};
+    utimensat(AT_FDCWD, faultDir.c_str(), times, 0);
+}
+
+TEST_F(PlacingTest, AnotherSpellingOfTheNameAppearingKeepsBothVersions) {
+    MachineStart(MachineMode::kHeadless, MachineBackend{PlantOtherSpelling, nullptr, nullptr});
+    destination_.Write("MORV/BIG.DAT", "the previous version");
+    faultDir = destination_ / "MORV";
+    EXPECT_EQ(CopyFile("C:\\MORV\\", "BIG.DAT"), 0u);
+    faultDir.clear();
+    EXPECT_EQ(destination_.Read("MORV/big.dat"), "a stranger");
+    EXPECT_EQ(destination_.Read(std::string("MORV/") + kPreviousAsideName), "the previous version");
+    EXPECT_EQ(destination_.Read(std::string("MORV/") + kCopyTemporaryName), kNew);
+    EXPECT_FALSE(destination_.Exists("MORV/BIG.DAT"));
+}
+
+// A previous file left under the aside name by an earlier run (ended by a power cut, or whose
+// way back failed) is nobody's to delete: the copy fails and touches nothing.
+TEST_F(PlacingTest, APreviousFileLeftAsideByAnEarlierRunIsNotReplaced) {
+    destination_.Write("MORV/BIG.DAT", "the previous version");
+    destination_.Write(std::string("MORV/") + kPreviousAsideName, "left aside before");
+    EXPECT_EQ(CopyFile("C:\\MORV\\", "BIG.DAT"), 0u);
+    EXPECT_EQ(TreeDifferences(Installed(), Tree{{"BIG.DAT", "the previous version"},
+                                                {kPreviousAsideName, "left aside before"}}),
+              "");
+    // Into an empty place it is not in the way.
+    fs::remove(destination_ / "MORV/BIG.DAT");
+    EXPECT_EQ(CopyFile("C:\\MORV\\", "BIG.DAT"), 1u);
+    EXPECT_EQ(destination_.Read("MORV/BIG.DAT"), kNew);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ start() {  # start NAME MEDIUM window|headless SCRIPT-LINES...: the run in the b
     # The GL driver's threads and the X libraries' allocations are not the installer's.
     env TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$here/tsan.supp" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" MORVANTE_TRACE="$trace" \
-        "$bin" --scale 2 "${args[@]}" >"$work/$name.out" 2>"$work/$name.err" &
+        "$bin" --scale 2 --no-hand-off "${args[@]}" >"$work/$name.out" 2>"$work/$name.err" &
   else
     MORVANTE_TRACE=$trace "$bin" --headless "${args[@]}" >"$work/$name.out" 2>"$work/$name.err" &
   fi

@@ -11,6 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 review=${GOLDEN_REVIEW_DIR:-$here/../../build/golden-review}
+# shellcheck source=golden_lib.sh
+. "$here/golden_lib.sh"
 
 "$here/run_scripts.sh" "$bin" "$make_medium" "$work/shots" || exit 1
 passed=0
@@ -20,13 +22,9 @@ for golden in "$here"/golden/*.png; do
   if [[ ! -f $work/shots/$name ]]; then
     echo "FAIL $name: no script takes this picture any more"
     failed=$((failed + 1))
-  elif "$png_diff" "$golden" "$work/shots/$name" >"$work/diff.txt"; then
+  elif same_as_golden "$golden" "$work/shots/$name" "$review"; then
     passed=$((passed + 1))
   else
-    mkdir -p "$review"
-    "$png_diff" "$golden" "$work/shots/$name" "$review/$name" >/dev/null
-    echo "FAIL $name: $(tr '\n' ' ' <"$work/diff.txt")"
-    echo "     review: $review/$name"
     failed=$((failed + 1))
   fi
 done

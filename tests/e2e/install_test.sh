@@ -3,7 +3,8 @@
 # the installed tree equals the medium's files for that language byte for byte, "PATH.MV" and
 # "LANG.MV" are exact, the status is 0 and --cwd-file names the install directory; a reinstall
 # over an existing tree; a drive one KiB too small refused and one of exactly the size needed
-# accepted; a full disk and a read-only file end on the error dialog with nothing truncated.
+# accepted; a full disk and a read-only file end on the error dialog with nothing truncated; a
+# signal during the orderly end does not cut it short.
 #   install_test.sh INSTALLER MAKE_MEDIUM
 set -uo pipefail
 bin=$1
@@ -110,6 +111,43 @@ chmod 0444 "$work/ro/MORVANTE/SETUP.EXE"
 run readonly "C=$work/ro" "$(script english 'click 106 170' 'wait 150' 'click 160 170' 'wait 80' 'click 255 170' 'wait 60')"
 check [ "$status" -eq 1 ] || fail "read-only: status $status, wanted 1"
 check [ "$(cat "$work/ro/MORVANTE/SETUP.EXE")" == "keep me" ] || fail "read-only: the file was replaced"
+
+# 6. A signal while the orderly end runs: the run stops itself as its shutdown begins
+#    (MORVANTE_TRACE_STOP), gets SIGTERM and goes on. The end finishes as it would have: after a
+#    completed install status 0 and the cwd file written, after Abort status 1 and the message.
+#    The hand-off writes its files but starts no emulator on top of the asked-for end.
+printf '#!/bin/sh\ntouch "%s"\n' "$work/emulator-started" >"$work/emulator"
+chmod +x "$work/emulator"
+orderly_end() {  # orderly_end NAME SCRIPT-TEXT: as run, with a SIGTERM as the shutdown begins
+  local name=$1 state=""
+  printf '%s\n' "$2" >"$work/$name.script"
+  HOME="$work/home" XDG_CONFIG_HOME="" XDG_DATA_HOME="" \
+    MORVANTE_TRACE="$work/$name.trace" MORVANTE_TRACE_STOP=shutdown \
+    "$bin" --headless --medium "$work/medium" --drive "C=$work/$name.c" --cwd-file "$work/$name.cwd" \
+    --hand-off --emulator "$work/emulator" \
+    --script "$work/$name.script" --shots "$work" >"$work/$name.out" 2>"$work/$name.err" &
+  local pid=$!
+  until [[ $state == T ]]; do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+    state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
+  done
+  [[ $state == T ]] || fail "$name: the run did not stop as its shutdown began"
+  kill -TERM "$pid"
+  kill -CONT "$pid"
+  wait "$pid"
+  status=$?
+}
+mkdir -p "$work/signalled.c" "$work/signalled-abort.c"
+orderly_end signalled "$(script english 'click 160 170' 'wait 80')"
+check expect_installed signalled english "$work/signalled.c/MORVANTE"
+check [ ! -e "$work/emulator-started" ] || fail "signalled: the emulator was started"
+check [ -n "$(ls -A "$work/home/.config/morvante" 2>/dev/null)" ] ||
+  fail "signalled: the hand-off wrote no configuration"
+orderly_end signalled-abort "$(printf 'wait 95\nclick 106 47\nwait 80\nclick 260 170\nwait 60')"
+check [ "$status" -eq 1 ] || fail "signalled abort: status $status, wanted 1"
+check grep -q "Installation Aborted!" "$work/signalled-abort.out" ||
+  fail "signalled abort: the message is missing: $(cat "$work/signalled-abort.out")"
 
 echo "$((checks - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

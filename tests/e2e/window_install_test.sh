@@ -2,8 +2,9 @@
 # A whole installation in a real window, driven by real X input: the English flag, OK on the
 # drive, a typed path, Install, the progress, OK on the completion screen, with one screenshot
 # of the scaled window checked against its golden picture. The installed tree equals the
-# medium's files for English, the status is 0 and the run ends in the install directory.
-# Every wait is on a condition, never a guess.
+# medium's files for English, the status is 0 and the run ends in the install directory. The
+# hand-off is on by default in a window: the emulator (a recorder here) starts once the window
+# is gone, on the hardware setup's configuration. Every wait is on a condition, never a guess.
 #   window_install_test.sh INSTALLER MAKE_MEDIUM
 set -uo pipefail
 bin=$1
@@ -14,8 +15,14 @@ fi
 source "$(dirname "$0")/window_lib.sh"
 "$make_medium" --out "$work/medium" --size 4 >/dev/null || { echo "FAIL no medium"; exit 1; }
 mkdir -p "$work/c"
+cat >"$work/emulator" <<SCRIPT
+#!/bin/sh
+if xdotool search --name '^Morvante Install Utility\$' >/dev/null 2>&1; then echo open; else echo gone; fi >"$work/emulator.saw"
+printf '%s\n' "\$@" >>"$work/emulator.saw"
+SCRIPT
+chmod +x "$work/emulator"
 
-if start --medium "$work/medium" --drive "C=$work/c" --cwd-file "$work/cwd"; then
+if start --medium "$work/medium" --drive "C=$work/c" --cwd-file "$work/cwd" --emulator "$work/emulator"; then
   # The window shows what the program drew, scaled by 2 and stretched to 4:3: against the
   # golden picture scaled the same way. The GPU's linear filter and ImageMagick's differ a
   # little at edges (measured: RMSE 0.011); a wrong palette, offset or scale is far off (0.18).
@@ -53,7 +60,9 @@ if start --medium "$work/medium" --drive "C=$work/c" --cwd-file "$work/cwd"; the
   printf 'D:\\\0' | cmp -s - "$target/PATH.MV" || fail "PATH.MV is $(od -An -tx1 "$target/PATH.MV")"
   printf '\0\0\0\0' | cmp -s - "$target/LANG.MV" || fail "LANG.MV is $(od -An -tx1 "$target/LANG.MV")"
   [[ $(cat "$work/cwd" 2>/dev/null) == "$(cd "$target" 2>/dev/null && pwd -P)" ]] || fail "cwd file"
+  [[ $(cat "$work/emulator.saw" 2>/dev/null) == "$(printf 'gone\n-conf\n%s' "${XDG_CONFIG_HOME:-$HOME/.config}/morvante/setup.conf")" ]] ||
+    fail "the hand-off: the emulator saw '$(cat "$work/emulator.saw" 2>/dev/null)'"
 fi
 [[ ! -s $work/err ]] || fail "stderr: $(head -c 600 "$work/err")"
-echo "$((10 - failures)) passed, $failures failed"
+echo "$((11 - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

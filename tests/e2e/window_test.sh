@@ -19,7 +19,7 @@ touch "$work/medium/SETUP.EXE"  # enough to be taken for the medium
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
-"$bin" --medium "$work/medium" --drive "C=$work/c" --scale 2 >"$work/out" 2>"$work/err" &
+"$bin" --medium "$work/medium" --drive "C=$work/c" --scale 2 --no-hand-off >"$work/out" 2>"$work/err" &
 pid=$!
 # Wait for the window (a condition, not a guess), for at most 20 s.
 window=""

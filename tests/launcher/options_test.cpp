@@ -71,6 +71,15 @@ TEST(LaunchOptions, HelpAndVersionWin) {
         EXPECT_NE(std::string(LaunchUsage()).find(option), std::string::npos) << option;
 }
 
+// A person writing a script finds its commands in --help, each with what it takes.
+TEST(LaunchOptions, HelpNamesTheScriptCommands) {
+    std::string usage = LaunchUsage();
+    for (const char* command :
+         {"wait N", "move X Y", "press", "release", "rpress", "rrelease", "click X Y", "key NAME",
+          "down NAME", "up NAME", "type TEXT", "shot NAME", "close"})
+        EXPECT_NE(usage.find(std::string(" ") + command), std::string::npos) << command;
+}
+
 TEST(LaunchOptions, BadOptionsSayWhatIsWrong) {
     struct Case {
         std::initializer_list<const char*> args;

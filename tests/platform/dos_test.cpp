@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos_paths.h"
+#include "platform/drives.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 
@@ -521,6 +523,128 @@ TEST_F(DosTest, DeleteAndRenameKeepDosRules) {
     EXPECT_FALSE(c_.Exists(C("a.tmp")));
     EXPECT_EQ(DosRenameFile("SUB\\NEW.TXT", "D:\\NEW.TXT"), kDosNotSameDevice);
     EXPECT_EQ(DosRenameFile("SUB\\NEW.TXT", "..\\OUT.TXT"), kDosPathNotFound);
+}
+
+TEST_F(DosTest, ACdRomDriveRefusesEveryWrite) {
+    d_.Write("d/SETUP.EXE", "setup");
+    d_.MakeDir("d/DATA");
+    uint16_t handle;
+    struct Case {
+        const char* what;
+        DosError result;
+    } cases[] = {
+        {"create", DosCreateFile("D:\\NEW.TXT", 0, &handle)},
+        {"create over a file", DosCreateFile("D:\\SETUP.EXE", 0, &handle)},
+        {"make directory", DosMakeDirectory("D:\\NEWDIR")},
+        {"delete", DosDeleteFile("D:\\SETUP.EXE")},
+        {"rename", DosRenameFile("D:\\SETUP.EXE", "D:\\OTHER.EXE")},
+        {"open to write", DosOpenFile("D:\\SETUP.EXE", kDosOpenWrite, &handle)},
+        {"open to read and write", DosOpenFile("D:\\SETUP.EXE", kDosOpenReadWrite, &handle)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, kDosAccessDenied) << c.what;
+    EXPECT_EQ(ReadDos("D:\\SETUP.EXE"), "setup");
+    EXPECT_FALSE(d_.Exists("d/NEW.TXT"));
+    EXPECT_FALSE(d_.Exists("d/NEWDIR"));
+    EXPECT_FALSE(d_.Exists("d/OTHER.EXE"));
+}
+
+// A disc whose every open or read is a device error, as a scratched one's would be.
+class FailingVolume : public Volume {
+  public:
+    explicit FailingVolume(bool opens) : opens_(opens) {}
+    bool Fixed() const override { return false; }
+    VolumeEntry Root() const override {
+        VolumeEntry root;
+        root.directory = true;
+        return root;
+    }
+    void Space(uint64_t* free, uint64_t* total) override { *free = *total = 0; }
+    std::vector<VolumeEntry> List(const VolumeEntry&) override { return {File()}; }
+    bool Lookup(const VolumeEntry&, const std::string& name, VolumeEntry* entry) override {
+        *entry = File();
+        return name == "FILE.DAT";
+    }
+    int Open(const VolumeEntry&, VolumeAccess, std::unique_ptr<VolumeFile>* opened) override {
+        if (!opens_) return EIO;
+        *opened = std::make_unique<FailingFile>();
+        return 0;
+    }
+    int Create(const VolumeEntry&, const std::string&, const VolumeEntry*, bool,
+               std::unique_ptr<VolumeFile>*) override {
+        return EROFS;
+    }
+    int MakeDirectory(const VolumeEntry&, const std::string&) override { return EROFS; }
+    int Delete(const VolumeEntry&, const VolumeEntry&) override { return EROFS; }
+    int Rename(const VolumeEntry&, const VolumeEntry&, const VolumeEntry&,
+               const std::string&) override {
+        return EROFS;
+    }
+    std::string HostPath(const VolumeEntry&) const override { return {}; }
+
+  private:
+    class FailingFile : public VolumeFile {
+      public:
+        long ReadAt(uint64_t, void*, size_t, int* error) override {
+            *error = EIO;
+            return -1;
+        }
+        long WriteAt(uint64_t, const void*, size_t, int* error) override {
+            *error = EROFS;
+            return -1;
+        }
+        int Size(uint64_t* size) override {
+            *size = 100;
+            return 0;
+        }
+        int SetSize(uint64_t) override { return EROFS; }
+        int Close() override { return 0; }
+    };
+
+    static VolumeEntry File() {
+        VolumeEntry file;
+        DosParseName("FILE.DAT", &file.fcb);
+        file.where = "FILE.DAT";
+        file.size = 100;
+        return file;
+    }
+
+    bool opens_;
+};
+
+int criticalReply = 0;
+int criticalAsked = 0;
+
+void AnswerCriticalError(CpuRegisters& regs) {
+    ++criticalAsked;
+    regs.eax = static_cast<uint32_t>(criticalReply);
+}
+
+TEST_F(DosTest, ADeviceErrorFailsTheCallWhateverTheCriticalErrorHandlerAnswers) {
+    CpuSetVector(0x24, AnswerCriticalError);
+    struct Case {
+        int reply;
+        int asked;  // "retry" is honoured a bounded number of times
+    } cases[] = {{0, 1}, {1, 1 + kDosCriticalRetries}, {3, 1}};
+    for (const Case& c : cases) {
+        criticalReply = c.reply;
+        SCOPED_TRACE(c.reply);
+        DriveMount(4, std::make_unique<FailingVolume>(false));  // E:
+        criticalAsked = 0;
+        uint16_t handle = 0;
+        EXPECT_EQ(DosOpenFile("E:\\FILE.DAT", kDosOpenRead, &handle), kDosGeneralFailure);
+        EXPECT_EQ(handle, 0);
+        EXPECT_EQ(criticalAsked, c.asked);
+
+        DriveMount(4, std::make_unique<FailingVolume>(true));
+        ASSERT_EQ(DosOpenFile("E:\\FILE.DAT", kDosOpenRead, &handle), kDosOk);
+        criticalAsked = 0;
+        char buffer[16];
+        uint16_t got = 1;
+        EXPECT_EQ(DosReadFile(handle, buffer, sizeof buffer, &got), kDosGeneralFailure);
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(criticalAsked, c.asked);
+        EXPECT_EQ(DosCloseFile(handle), kDosOk);
+    }
 }
 
 }  // namespace

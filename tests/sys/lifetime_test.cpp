@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,9 @@ std::vector<std::string> Notes() {
 void NotingVideoBios(CpuRegisters& regs) {
     Note("int10 " + std::to_string(regs.eax));
 }
+void NotedExitRoutine() {
+    Note("exit routine");
+}
 
 // An exit routine that is asked for a second end while it runs, and then reaches a service
 // point (as the shutdown's own DOS calls do).
@@ -153,6 +157,45 @@ TEST_F(LifetimeTest, ASecondForcedEndWaitsForTheShutdownThenRunsOnlyTheMinimum) 
         },
         ::testing::ExitedWithCode(128 + SIGTERM), "");
     EXPECT_EQ(Notes(), (std::vector<std::string>{"shutdown begins", "shutdown ends", "int10 3"}));
+}
+
+// Every orderly way out removes the hook, then shuts down, then exits with its own status. A
+// signal that comes meanwhile waits for the exit: the shutdown runs whole, the status stays the
+// program's (a completed install is still 0, its directory written to the cwd file), and no exit
+// routine runs, not even the minimal one.
+TEST_F(LifetimeTest, ASignalDuringTheOrderlyEndWaitsForItAndTheProgramsStatusStands) {
+    for (int status : {0, 1}) {
+        TempDir dir;
+        notesFile = dir / "notes.txt";
+        std::string cwdFile = dir / "cwd.txt";
+        ASSERT_TRUE(DosMapDrive('C', dir.path(), DriveKind::kFixed));
+        EXPECT_EXIT(
+            {
+                TerminationHookInstall();
+                SetExitRoutine(NotedExitRoutine);
+                MachineStart(MachineMode::kHeadless, MachineBackend{});
+                MachineSetCwdFile(cwdFile);
+                CpuSetVector(0x10, NotingVideoBios);
+                DosSelectDrive(2);
+                TerminationHookRemove();
+                Note("shutdown begins");
+                raise(SIGTERM);
+                DosGetCurrentDrive();  // a service point of the shutdown
+                raise(SIGINT);
+                DosGetCurrentDrive();
+                Note("shutdown ends");
+                DosExit(static_cast<uint8_t>(status));
+            },
+            ::testing::ExitedWithCode(status), "")
+            << status;
+        EXPECT_EQ(Notes(), (std::vector<std::string>{"shutdown begins", "shutdown ends"}))
+            << status;
+        std::ifstream cwd(cwdFile);
+        std::string written;
+        std::getline(cwd, written);
+        EXPECT_EQ(written, status == 0 ? std::filesystem::canonical(dir.path()).string() : "")
+            << status;
+    }
 }
 
 // The host asked while the shutdown runs, and a shutdown that makes a DOS call.

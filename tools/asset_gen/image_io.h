@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "gfx/image.h"
 
@@ -19,6 +20,23 @@ struct ImageDefinition {
 // Writes a source file that includes "assets/assets.h" and defines every image in order.
 bool WriteImageSource(const std::string& path, std::span<const ImageDefinition> images,
                       std::string* error);
+
+// `size` x `size` RGB pixels (3 bytes each) encoded as a PNG file's bytes.
+bool EncodeRgbPng(const std::vector<uint8_t>& rgb, uint32_t size, std::vector<uint8_t>* png,
+                  std::string* error);
+
+// Writes `bytes` to `path` whole (through a temporary file and a rename).
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+
+// One encoded icon in the generated icon source.
+struct IconDefinition {
+    uint32_t size;  // pixels a side
+    const std::vector<uint8_t>* png;
+};
+
+// Writes a source file that includes "assets/icons.h" and defines GameIcons and GameIconCount.
+bool WriteIconSource(const std::string& path, std::span<const IconDefinition> icons,
+                     std::string* error);
 
 // Writes width x height palette indices (rows of `width` bytes) as an indexed-colour PNG,
 // the 6-bit palette widened to 8 bits the way the adapter shows it.

@@ -2,7 +2,11 @@
 // them as one C++ source file, with PNG previews on request.
 //
 //   morv_asset_gen --font assets/font.txt --flag assets/union_flag.txt --out assets_data.cpp
-//                  [--png DIR]
+//                  [--png DIR] [--icons DIR --icon-source FILE.cpp]
+//
+// --icons writes the menu icons as PNG files (morvante-N.png for the game, morvante-install-N.png
+// for the installer, N pixels a side); --icon-source the game's as a C++ source, which the
+// launcher writes out at each installation.
 //
 // Errors read "file:line: reason" and end the run with status 1, so that the build stops.
 #include <cstdio>
@@ -10,9 +14,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/asset_gen/background.h"
 #include "tools/asset_gen/font_sheet.h"
+#include "tools/asset_gen/icons.h"
 #include "tools/asset_gen/image_io.h"
 #include "tools/asset_gen/ui_sheet.h"
 
@@ -25,11 +31,14 @@ struct Options {
     std::string font;
     std::string flag;
     std::string out;
-    std::string png;  // empty: no previews
+    std::string png;         // empty: no previews
+    std::string icons;       // empty: no icon files
+    std::string iconSource;  // empty: no icon source
 };
 
 constexpr char kUsage[] =
-    "usage: morv_asset_gen --font FILE --flag FILE --out FILE.cpp [--png DIR]\n";
+    "usage: morv_asset_gen --font FILE --flag FILE --out FILE.cpp [--png DIR]\n"
+    "                      [--icons DIR --icon-source FILE.cpp]\n";
 
 bool ParseOptions(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
@@ -42,6 +51,10 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             target = &options->out;
         } else if (std::strcmp(argv[i], "--png") == 0) {
             target = &options->png;
+        } else if (std::strcmp(argv[i], "--icons") == 0) {
+            target = &options->icons;
+        } else if (std::strcmp(argv[i], "--icon-source") == 0) {
+            target = &options->iconSource;
         }
         if (target == nullptr || i + 1 == argc) return false;
         *target = argv[++i];
@@ -72,6 +85,37 @@ bool WritePreviews(const std::string& dir, const Image& background, const Image&
                             error) &&
            WritePalettedPng(dir + "/font_sheet.png", fontSheet.pixels, 320, 200, fontSheet.palette,
                             error);
+}
+
+// The icons of both menu entries as files, and the game's as a source.
+bool WriteIcons(const Options& options, const Image& background, const Image& uiSheet,
+                std::string* error) {
+    std::error_code ignored;
+    if (!options.icons.empty()) std::filesystem::create_directories(options.icons, ignored);
+    std::vector<std::vector<uint8_t>> gamePngs;
+    for (uint32_t size : asset_gen::kIconSizes) {
+        std::vector<uint8_t> game, installer;
+        if (!asset_gen::EncodeRgbPng(asset_gen::BuildGameIcon(background, size), size, &game,
+                                     error) ||
+            !asset_gen::EncodeRgbPng(asset_gen::BuildInstallerIcon(background, uiSheet, size), size,
+                                     &installer, error)) {
+            return false;
+        }
+        if (!options.icons.empty()) {
+            std::string suffix = "-" + std::to_string(size) + ".png";
+            if (!asset_gen::WriteBytes(options.icons + "/morvante" + suffix, game, error) ||
+                !asset_gen::WriteBytes(options.icons + "/morvante-install" + suffix, installer,
+                                       error)) {
+                return false;
+            }
+        }
+        gamePngs.push_back(std::move(game));
+    }
+    if (options.iconSource.empty()) return true;
+    std::vector<asset_gen::IconDefinition> definitions;
+    for (size_t i = 0; i < gamePngs.size(); ++i)
+        definitions.push_back({asset_gen::kIconSizes[i], &gamePngs[i]});
+    return asset_gen::WriteIconSource(options.iconSource, definitions, error);
 }
 
 }  // namespace
@@ -112,6 +156,7 @@ int main(int argc, char** argv) {
         !WritePreviews(options.png, *background, *uiSheet, *fontSheet, &error)) {
         return Fail(error);
     }
+    if (!WriteIcons(options, *background, *uiSheet, &error)) return Fail(error);
     if (!asset_gen::WriteImageSource(options.out, definitions, &error)) return Fail(error);
     return 0;
 }

@@ -3,10 +3,11 @@
 //
 //   morv_make_medium --out DIR [--size MIB | --speech-files N]
 //
-// The files hold no game, only bytes: deterministic (each file's bytes come from a generator
-// seeded by its name, so the same command always writes the same medium), of believable sizes
-// (executables of hundreds of KiB, the speech files the bulk), adding up to exactly MIB
-// mebibytes (default 24). With --speech-files the medium has the shape of a real disc instead:
+// The files hold no game, only bytes (but for SETUP.EXE and MV.EXE, which start with small DOS
+// programs of ours that show what they stand for): deterministic (each file's bytes come from a
+// generator seeded by its name, so the same command always writes the same medium), of
+// believable sizes (executables of hundreds of KiB, the speech files the bulk), adding up to
+// exactly MIB mebibytes (default 24). With --speech-files the medium has the shape of a real disc instead:
 // N speech files a language, most of them short lines of about 40 KB, one in eleven about
 // 300 KB, one in four hundred larger; its size follows from N. The tool carries its own list of
 // concrete names; the install set's names and patterns (app/install_set.cpp) must each match
@@ -21,9 +22,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "tools/dos/programs.h"
 
 namespace {
 
@@ -43,6 +47,7 @@ constexpr int kLanguages = 5;
 enum class Content {
     kBinary,      // generator bytes
     kExecutable,  // "MZ", then generator bytes
+    kDosProgram,  // a real program of ours (ProgramOf), then generator bytes the loader ignores
     kText,        // `text` if not null, then generator words in lines ended by CR LF
     kFixed,       // `text` exactly
 };
@@ -76,9 +81,9 @@ constexpr char kReadmeStart[] = "MORVANTE - demo medium: these files hold no gam
 // The common files with fixed sizes; a PIF is always 545 bytes.
 const MediumFile kCommonFiles[] = {
     {"QTXSET.EXE",            152368, kCommon, Content::kExecutable, nullptr},
-    {"SETUP.EXE",             263741, kCommon, Content::kExecutable, nullptr},
+    {"SETUP.EXE",             263741, kCommon, Content::kDosProgram, nullptr},
     {"SETUP.PIF",                545, kCommon, Content::kBinary,     nullptr},
-    {"MV.EXE",                731904, kCommon, Content::kExecutable, nullptr},
+    {"MV.EXE",                731904, kCommon, Content::kDosProgram, nullptr},
     {"MORVANTE.BAT", sizeof kBatch - 1, kCommon, Content::kFixed,    kBatch},
     {"MORVANTE.PIF",             545, kCommon, Content::kBinary,     nullptr},
     {"HMIDET.386",             24857, kCommon, Content::kExecutable, nullptr},
@@ -218,6 +223,13 @@ std::vector<MediumFile> PlanMedium(const MediumShape& shape) {
 
 // ---- Writing ----
 
+// The program a kDosProgram file starts with: the hardware setup and the game of the demo, each
+// showing one screen, so that a DOS emulator can run the installed game's entry points.
+std::span<const uint8_t> ProgramOf(const std::string& path) {
+    if (path == "SETUP.EXE") return {DemoSetupProgram, DemoSetupProgramBytes};
+    return {DemoGameProgram, DemoGameProgramBytes};
+}
+
 const char* const kSyllables[] = {"mor", "van", "te", "ka", "rel", "dun", "is", "so", "the",
                                   "an",  "gar", "ol", "ve", "tur", "el",  "ma", "ri", "on"};
 
@@ -225,7 +237,9 @@ const char* const kSyllables[] = {"mor", "van", "te", "ka", "rel", "dun", "is", 
 class ContentStream {
   public:
     explicit ContentStream(const MediumFile& file)
-        : file_(file), generator_(ContentGenerator(file.path)) {}
+        : file_(file), generator_(ContentGenerator(file.path)) {
+        if (file.content == Content::kDosProgram) program_ = ProgramOf(file.path);
+    }
 
     // Fills `buffer` with the next `count` bytes.
     void Fill(char* buffer, size_t count) {
@@ -239,6 +253,9 @@ class ContentStream {
                 return file_.text[position_];
             case Content::kExecutable:
                 if (position_ < 2) return "MZ"[position_];
+                return RandomByte();
+            case Content::kDosProgram:
+                if (position_ < program_.size()) return static_cast<char>(program_[position_]);
                 return RandomByte();
             case Content::kText:
                 if (!prefixDone_) {
@@ -286,6 +303,7 @@ class ContentStream {
     }
 
     const MediumFile& file_;
+    std::span<const uint8_t> program_;
     Generator generator_;
     uint64_t position_ = 0;
     bool prefixDone_ = false;  // a text's fixed start has been given out

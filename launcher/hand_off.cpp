@@ -1,0 +1,254 @@
+#include "launcher/hand_off.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "assets/icons.h"
+#include "launcher/desktop_entry.h"
+#include "launcher/xdg.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The emulators looked for, in order of preference, and the one a Debian user is told to install.
+const char* const kEmulators[] = {"dosbox-staging", "dosbox-x", "dosbox"};
+constexpr char kEmulatorPackage[] = "dosbox";
+
+HandOffPlan plan;
+std::string emulator;  // found at start; empty: none
+
+void Warn(const std::string& message) {
+    std::fprintf(stderr, "morvante-install: %s\n", message.c_str());
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+std::string SearchPath(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) {
+        if (!IsExecutableFile(name)) return {};
+        std::error_code code;
+        fs::path absolute = fs::absolute(name, code);
+        return code ? std::string() : absolute.lexically_normal().string();
+    }
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        // An empty entry would mean the current directory, which is the install directory by
+        // the time the emulator starts: only absolute entries count.
+        if (!dir.empty() && dir[0] == '/' && IsExecutableFile(dir + "/" + name))
+            return dir + "/" + name;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Written beside, then renamed over the old one: a reader never sees half a file, and a failed
+// write leaves the old file whole.
+bool WriteWhole(const std::string& path, const void* data, size_t size, std::string* error) {
+    std::error_code code;
+    fs::create_directories(fs::path(path).parent_path(), code);
+    std::string temporary = path + "." + std::to_string(getpid()) + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.close();
+        if (!out) {
+            *error = "cannot write " + temporary + ": " + std::strerror(errno);
+            fs::remove(temporary, code);
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        fs::remove(temporary, code);
+        return false;
+    }
+    return true;
+}
+
+bool WriteText(const std::string& path, const std::string& text, std::string* error) {
+    return WriteWhole(path, text.data(), text.size(), error);
+}
+
+std::string SetupConfigPath() {
+    return EmulatorConfigDirectory() + "/setup.conf";
+}
+
+std::string GameConfigPath() {
+    return EmulatorConfigDirectory() + "/game.conf";
+}
+
+std::string DesktopEntryPath() {
+    return XdgDataHome() + "/applications/morvante.desktop";
+}
+
+// The program the menu entry starts: the emulator found, or the one the user is told to install.
+std::string MenuEmulator() {
+    return emulator.empty() ? std::string(kEmulatorPackage) : emulator;
+}
+
+// Both configuration files, or neither: a file left from an earlier installation would start
+// the emulator on drives that no longer hold the game.
+bool WriteConfigs(const EmulatorSession& session) {
+    std::string setup, game, error;
+    bool built = BuildEmulatorConfig(session, EmulatorEntry::kSetup, &setup, &error) &&
+                 BuildEmulatorConfig(session, EmulatorEntry::kGame, &game, &error);
+    if (built && WriteText(SetupConfigPath(), setup, &error) &&
+        WriteText(GameConfigPath(), game, &error))
+        return true;
+    Warn("the DOS emulator's configuration is not written: " + error);
+    std::error_code code;
+    fs::remove(SetupConfigPath(), code);
+    fs::remove(GameConfigPath(), code);
+    fs::remove(DesktopEntryPath(), code);
+    return false;
+}
+
+void WriteMenuEntry() {
+    std::string error;
+    std::string icons = XdgDataHome() + "/icons/hicolor/";
+    for (size_t i = 0; i < GameIconCount; ++i) {
+        const IconPicture& icon = GameIcons[i];
+        std::string size = std::to_string(icon.size);
+        if (!WriteWhole(icons + size + "x" + size + "/apps/morvante.png", icon.png, icon.bytes,
+                        &error))
+            Warn(error);
+    }
+    DesktopEntry entry;
+    entry.name = "Morvante";
+    entry.comment = "Play Morvante in a DOS emulator";
+    entry.icon = "morvante";
+    entry.command = {MenuEmulator(), "-conf", GameConfigPath()};
+    entry.categories = "Game;";
+    std::string text;
+    if (!BuildDesktopEntry(entry, &text, &error) || !WriteText(DesktopEntryPath(), text, &error)) {
+        Warn("no menu entry for the game: " + error);
+        std::error_code code;
+        fs::remove(DesktopEntryPath(), code);
+    }
+}
+
+// Runs the emulator on the hardware setup and waits for it. Like system(), the installer
+// ignores the terminal's interrupt while the emulator has it.
+void StartEmulator() {
+    std::string config = SetupConfigPath();
+    if (emulator.empty()) {
+        std::string wanted = plan.emulator.empty()
+                                 ? "no DOS emulator found"
+                                 : "the DOS emulator " + plan.emulator + " is not found";
+        Warn(wanted + ": install one (sudo apt install " + kEmulatorPackage +
+             "), then run the hardware setup with: " + kEmulatorPackage + " -conf " +
+             ShellQuoted(config));
+        return;
+    }
+    std::string conf = "-conf";
+    char* argv[] = {emulator.data(), conf.data(), config.data(), nullptr};
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, number);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    struct sigaction ignore {
+    }, oldInterrupt{}, oldQuit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInterrupt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    pid_t child = 0;
+    int result = posix_spawn(&child, emulator.c_str(), nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) {
+        Warn("cannot start " + emulator + ": " + std::strerror(result));
+    } else {
+        MachineTrace("emulator started");
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        MachineTrace("emulator ended");
+    }
+    sigaction(SIGINT, &oldInterrupt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+}
+
+void AtExit(int status) {
+    if (status != 0) return;
+    uint8_t drive = DosGetCurrentDrive();
+    EmulatorSession session;
+    session.mounts = plan.drives;
+    session.drive = static_cast<char>('A' + drive);
+    session.directory = DosCurrentDirectory(drive);
+    if (!WriteConfigs(session)) return;
+    WriteMenuEntry();
+    // A signal or a closed window during the installer's own end asked for an end: the install
+    // is complete and its files are written, but the emulator is not started on top of that.
+    if (plan.start && !MachineEndRequested()) StartEmulator();
+}
+
+}  // namespace
+
+void HandOffPrepare(const HandOffPlan& newPlan) {
+    plan = newPlan;
+    for (EmulatorMount& mount : plan.drives) {
+        std::error_code code;
+        fs::path canonical = fs::canonical(mount.hostPath, code);
+        if (!code) mount.hostPath = canonical.string();
+    }
+    emulator = FindEmulator(plan.emulator);
+    MachineSetExitHook(AtExit);
+}
+
+std::string EmulatorConfigDirectory() {
+    return XdgConfigHome() + "/morvante";
+}
+
+std::string FindEmulator(const std::string& requested) {
+    if (!requested.empty()) return SearchPath(requested);
+    for (const char* name : kEmulators) {
+        std::string found = SearchPath(name);
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+
+std::string ShellQuoted(const std::string& word) {
+    bool plain = !word.empty();
+    for (char c : word) {
+        bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    std::strchr("/._-+=:,@%", c) != nullptr;
+        plain = plain && safe;
+    }
+    if (plain) return word;
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}

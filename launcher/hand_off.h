@@ -1,0 +1,31 @@
+// What follows a completed installation on Linux: the DOS emulator's configuration of the
+// installed game, its desktop menu entry, and the hand-off to the hardware setup that the last
+// screen announces. The DOS program itself starts nothing; the launcher does this as the
+// process ends, once the installer's window is gone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "launcher/emulator_config.h"
+
+struct HandOffPlan {
+    std::vector<EmulatorMount> drives;  // the fixed drives and the medium, as the machine has them
+    bool start = false;                 // start the emulator on the hardware setup
+    std::string emulator;               // --emulator CMD; empty: the first one found on PATH
+};
+
+// Makes the plan what happens when the process ends with status 0. Looks the emulator up now,
+// from the directory the user started in.
+void HandOffPrepare(const HandOffPlan& plan);
+
+// Where the emulator's configuration files go: $XDG_CONFIG_HOME/morvante (~/.config/morvante).
+std::string EmulatorConfigDirectory();
+
+// The emulator to start: `requested` looked up on PATH (or taken as a path when it holds a
+// "/"), or without one the first of dosbox-staging, dosbox-x and dosbox on PATH. Empty when
+// there is none.
+std::string FindEmulator(const std::string& requested);
+
+// `word` quoted for a POSIX shell, for commands the user is told to type.
+std::string ShellQuoted(const std::string& word);

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The journey after a completed install, with Debian's DOSBox run headless: a DOS program of
+# ours (REPORT.COM) stands in for SETUP.EXE and MV.EXE on a test medium and reports, from the
+# install directory, what the game would find there. After --hand-off the report must show the
+# CD at the drive PATH.MV names and the chosen language; the desktop entry, run as a desktop
+# runs it (gio launch), must start the game the same way. Then the edges: headless starts
+# nothing by default, no emulator gives one line saying what to do, hostile paths survive both
+# files or are refused whole, and the emulator's status does not become ours. (In a window:
+# window_install_test.sh.)
+#   hand_off_test.sh INSTALLER MAKE_MEDIUM REPORT_COM
+set -uo pipefail
+bin=$(realpath "$1")
+make_medium=$2
+report_com=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+export HOME=$work/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+mkdir -p "$HOME"
+config=$HOME/.config/morvante
+entry=$HOME/.local/share/applications/morvante.desktop
+
+"$make_medium" --out "$work/medium" --size 4 >/dev/null || { echo "FAIL no medium"; exit 1; }
+cp "$report_com" "$work/medium/SETUP.EXE"
+cp "$report_com" "$work/medium/MV.EXE"
+
+# German (language 2), OK on the first drive, Install, OK on the completion screen.
+printf 'wait 95\nclick 80 117\nwait 80\nclick 60 170\nwait 80\nclick 65 170\nwait 150\nclick 160 170\nwait 80\n' \
+  >"$work/install.script"
+
+# A recorder to stand in for the emulator: writes its arguments, one a line, and fails.
+cat >"$work/recorder" <<'SCRIPT'
+#!/bin/sh
+for a in "$@"; do printf '%s\n' "$a"; done >"$RECORD.tmp" && mv "$RECORD.tmp" "$RECORD"
+exit 3
+SCRIPT
+chmod +x "$work/recorder"
+
+install() {  # install NAME DRIVE-C-DIR OPTIONS...: status in $status, output in $work/NAME.err
+  local name=$1 drive=$2; shift 2
+  mkdir -p "$drive"
+  timeout 120 "$bin" --headless --script "$work/install.script" --medium "$work/medium" \
+    --drive "C=$drive" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  status=$?
+}
+
+# Waits up to 60 s for FILE to hold a line LINE (the report is written whole, then closed).
+wait_for_line() {
+  for _ in $(seq 1 600); do
+    grep -qxF "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+expect_report() {  # expect_report NAME FILE PROGRAM
+  local want
+  want=$(printf 'program=%s\npath=F:\\\nsetup=found\ncdrom=yes\nlanguage=2' "$3")
+  [[ $(tr -d '\r' <"$2" 2>/dev/null) == "$want" ]] ||
+    fail "$1: the report says '$(tr -d '\r' <"$2" 2>/dev/null)', wanted '$want'"
+}
+
+# 1. The hand-off: DOSBox runs the hardware setup from the install directory, on a drive whose
+#    host directory has a space in its name, with the medium at F: as a CD-ROM.
+drive="$work/drive c"
+install hand-off "$drive" --medium-drive F --hand-off --emulator dosbox
+[[ $status -eq 0 ]] || fail "hand-off: status $status ($(tail -3 "$work/hand-off.err"))"
+expect_report hand-off "$drive/MORVANTE/REPORT.TXT" 'C:\MORVANTE\SETUP.EXE'
+grep -qx 'mount C "'"$drive"'"' "$config/setup.conf" || fail "hand-off: setup.conf mounts C: otherwise"
+
+# 2. The menu entry: valid, with its icon, and its Exec line as a desktop runs it starts the game.
+desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "the entry is not valid: $(cat "$work/validate")"
+for size in 32 64 128; do
+  icon=$HOME/.local/share/icons/hicolor/${size}x$size/apps/morvante.png
+  [[ $(head -c 8 "$icon" 2>/dev/null | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
+    fail "no $size-pixel icon"
+done
+rm -f "$drive/MORVANTE/REPORT.TXT"
+gio launch "$entry" >"$work/launch.out" 2>&1 || fail "gio launch: $(cat "$work/launch.out")"
+wait_for_line "$drive/MORVANTE/REPORT.TXT" $'language=2\r' || fail "the game never ran from the menu"
+expect_report menu "$drive/MORVANTE/REPORT.TXT" 'C:\MORVANTE\MV.EXE'
+# The emulator leaves by itself once the game ends.
+for _ in $(seq 1 600); do pgrep -f "$config/game.conf" >/dev/null || break; sleep 0.1; done
+pgrep -f "$config/game.conf" >/dev/null && fail "the emulator did not leave after the game"
+
+# 3. Headless, the emulator starts only when asked; the files are written all the same.
+rm -rf "$config"
+RECORD=$work/quiet.args install quiet "$work/quiet-c" --emulator "$work/recorder"
+[[ $status -eq 0 && ! -e $work/quiet.args ]] || fail "headless without --hand-off: status $status, emulator $(cat "$work/quiet.args" 2>/dev/null)"
+[[ -f $config/setup.conf && -f $config/game.conf ]] || fail "headless without --hand-off: no configuration"
+
+# 4. The emulator's own status (3) is not the installer's; it gets -conf and the setup's file.
+RECORD=$work/status.args install status "$work/status-c" --hand-off --emulator "$work/recorder"
+[[ $status -eq 0 ]] || fail "emulator status: ours is $status"
+[[ $(cat "$work/status.args" 2>/dev/null) == "$(printf -- '-conf\n%s' "$config/setup.conf")" ]] ||
+  fail "emulator arguments: $(cat "$work/status.args" 2>/dev/null)"
+
+# 5. No emulator: one line that names the package and the command that runs the setup later.
+install missing "$work/missing-c" --hand-off --emulator morv-no-such-emulator
+[[ $status -eq 0 ]] || fail "no emulator: status $status"
+grep -v '^$' "$work/missing.err" >"$work/missing.lines"
+[[ $(wc -l <"$work/missing.lines") -eq 1 ]] && grep -qF 'apt install dosbox' "$work/missing.lines" &&
+  grep -qF "dosbox -conf $config/setup.conf" "$work/missing.lines" ||
+  fail "no emulator: stderr says '$(cat "$work/missing.err")'"
+
+# 6. A configuration directory no shell or desktop would take unquoted: the emulator gets its
+#    files' paths unchanged, from the hand-off and through the desktop entry.
+hostile=$work/'cfg "q" $x `y` %p é\z'
+XDG_CONFIG_HOME=$hostile RECORD=$work/hostile.args install hostile "$work/hostile-c" --hand-off \
+  --emulator "$work/recorder"
+[[ $(sed -n 2p "$work/hostile.args" 2>/dev/null) == "$hostile/morvante/setup.conf" ]] ||
+  fail "hostile: the emulator got '$(sed -n 2p "$work/hostile.args" 2>/dev/null)'"
+desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "hostile: entry not valid: $(cat "$work/validate")"
+rm -f "$work/hostile.args"
+RECORD=$work/hostile.args gio launch "$entry" >"$work/launch.out" 2>&1
+wait_for_line "$work/hostile.args" "$hostile/morvante/game.conf" ||
+  fail "hostile: the menu gave '$(cat "$work/hostile.args" 2>/dev/null)'"
+
+# 7. A drive path no mount line can carry: refused whole, with the reason; no file of the last
+#    installation is left to start the emulator on other drives, and nothing starts.
+RECORD=$work/refused.args install refused "$work/say \"hi\"" --hand-off --emulator "$work/recorder"
+[[ $status -eq 0 ]] || fail "refused: status $status"
+grep -qF 'double quote' "$work/refused.err" || fail "refused: stderr says '$(cat "$work/refused.err")'"
+[[ ! -e $config/setup.conf && ! -e $config/game.conf && ! -e $entry && ! -e $work/refused.args ]] ||
+  fail "refused: something was written or started"
+
+echo "$failures failed"
+[[ $failures -eq 0 ]]
