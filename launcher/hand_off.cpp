@@ -227,6 +227,11 @@ void HandOffPrepare(const HandOffPlan& newPlan) {
     MachineSetExitHook(AtExit);
 }
 
+MountKind MediumMountKind(const std::string& medium) {
+    std::error_code code;
+    return fs::is_directory(medium, code) ? MountKind::kCdRomDirectory : MountKind::kCdRomImage;
+}
+
 std::string EmulatorConfigDirectory() {
     return XdgConfigHome() + "/morvante";
 }

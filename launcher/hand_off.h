@@ -19,6 +19,10 @@ struct HandOffPlan {
 // from the directory the user started in.
 void HandOffPrepare(const HandOffPlan& plan);
 
+// How the emulator mounts the medium: a directory as a CD-ROM drive, anything else (an ISO
+// image, a CUE sheet) as a disc image.
+MountKind MediumMountKind(const std::string& medium);
+
 // Where the emulator's configuration files go: $XDG_CONFIG_HOME/morvante (~/.config/morvante).
 std::string EmulatorConfigDirectory();
 

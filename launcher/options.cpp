@@ -432,7 +432,7 @@ int Launch(const LaunchOptions& options, std::string* error) {
     HandOffPlan handOff;
     for (const DriveOption& drive : drives)
         handOff.drives.push_back({drive.letter, drive.dir, MountKind::kFixed});
-    handOff.drives.push_back({medium, mediumDir, MountKind::kCdRomDirectory});
+    handOff.drives.push_back({medium, mediumDir, MediumMountKind(mediumDir)});
     handOff.start = options.handOff == HandOff::kOn ||
                     (options.handOff == HandOff::kDefault && !options.headless);
     handOff.emulator = options.emulator;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the installer if needed and runs it; every argument goes to morvante-install.
-# Without --medium it installs from a demo medium, written once into build/demo-medium.
+# Without --medium it installs from a demo medium written into build/demo-medium (again when
+# the tool that writes it has changed); after OK the demo's hardware setup opens in DOSBox.
 # What it does before the installer starts is said on stderr.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,11 +25,15 @@ for arg in "${args[@]}"; do
 done
 if ! $asks_only && [[ " ${args[*]-} " != *" --medium "* && " ${args[*]-} " != *" --medium="* ]]; then
   medium=$root/build/demo-medium
-  if [[ ! -d $medium ]]; then
-    say "writing the demo medium (24 MiB) into build/demo-medium, once"
+  # Written again when the tool is newer than the medium: its DOS programs may have changed.
+  tool=$build/tools/morv_make_medium
+  marker=$medium/.morvante-demo-medium
+  if [[ ! -d $medium ]] || [[ -e $marker && $tool -nt $marker ]]; then
+    say "writing the demo medium (24 MiB) into build/demo-medium"
     # Written aside and moved in whole, so an interrupted run leaves no half medium behind.
     rm -rf "$medium.partial"
-    "$build/tools/morv_make_medium" --out "$medium.partial" >/dev/null
+    "$tool" --out "$medium.partial" >/dev/null
+    rm -rf "$medium"
     mv "$medium.partial" "$medium"
   fi
   args=(--medium "$medium" "${args[@]}")

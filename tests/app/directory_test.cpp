@@ -58,6 +58,7 @@ TEST_F(DirectoryTest, AnEntryOfThePathsNameExistsWhetherDirectoryOrFile) {
         {"C:\\NONE\\MORV", 0},           // a missing parent
         {"C:\\GAMES\\NOTES.TXT\\X", 0},  // a file is no directory to look into
         {"Q:\\GAMES", 0},                // a drive that is not there
+        {"C:\\", 0},                     // a root has no entry of its own
     };
     for (const Case& c : cases) EXPECT_EQ(DirectoryExists(c.path), c.exists) << c.path;
 }
@@ -98,6 +99,7 @@ TEST_F(DirectoryTest, TheTreeIsMadeLevelByLevelAndAFailureKeepsTheLevelsBeforeIt
          {"A/", "A/B/"}},
         {"an ordinary file counts as an existing level", {"GAMES"}, "C:\\GAMES\\MORV", 0, {}},
         {"a drive that is not there", {}, "Q:\\GAMES\\MORV", 0, {}},
+        {"the bare drive: its root cannot be made", {}, "C:\\", 0, {}},
     };
     for (const Case& c : cases) {
         fs::remove_all(drive_.path());

@@ -792,6 +792,13 @@ TEST_F(PlacingTest, AnotherSpellingOfTheNameAppearingKeepsBothVersions) {
     EXPECT_FALSE(destination_.Exists("MORV/BIG.DAT"));
 }
 
+// DOS would rename a directory aside as readily as a file; one under the name is not replaced.
+TEST_F(PlacingTest, ADirectoryUnderTheNameIsNotReplaced) {
+    destination_.Write("MORV/BIG.DAT/INSIDE.TXT", "kept");
+    EXPECT_EQ(CopyFile("C:\\MORV\\", "BIG.DAT"), 0u);
+    EXPECT_EQ(TreeDifferences(Installed(), Tree{{"BIG.DAT/INSIDE.TXT", "kept"}}), "");
+}
+
 // A previous file left under the aside name by an earlier run (ended by a power cut, or whose
 // way back failed) is nobody's to delete: the copy fails and touches nothing.
 TEST_F(PlacingTest, APreviousFileLeftAsideByAnEarlierRunIsNotReplaced) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/run.sh as a newcomer meets it, around stand-ins for the build and the programs: it
 # builds only what running needs and says so when there is work, asks for no medium for --help
-# and --version, and writes the demo medium once, whole.
+# and --version, and writes the demo medium once, whole, and again only when its tool is newer.
 #   run_sh_test.sh RUN_SH
 set -uo pipefail
 run_sh=$(realpath "$1")
@@ -22,7 +22,7 @@ b=$root/build/release
 mkdir -p "\$b/launcher" "\$b/tools"
 : >"\$b/build.ninja"
 printf '#!/bin/sh\necho "installer \$*" >>"$log"\n' >"\$b/launcher/morvante-install"
-printf '#!/bin/sh\necho "make_medium \$*" >>"$log"\nmkdir -p "\$2"\n' >"\$b/tools/morv_make_medium"
+printf '#!/bin/sh\necho "make_medium \$*" >>"$log"\nmkdir -p "\$2"\n: >"\$2/.morvante-demo-medium"\n' >"\$b/tools/morv_make_medium"
 chmod +x "\$b/launcher/morvante-install" "\$b/tools/morv_make_medium"
 STUB
 # ninja -n: work to do until the build has run once.
@@ -74,6 +74,14 @@ expect medium-given "^installer --medium $root/build/demo-medium --scale 2$" "$l
 expect medium-written-once '!^make_medium' "$log"
 "$root/scripts/run.sh" --medium=/media/cdrom >"$work/out" 2>"$work/err"
 expect own-medium-kept '^installer --medium=/media/cdrom$' "$log"
+
+# A tool built after the medium was written (its DOS programs may have changed) writes it again.
+: >"$log"
+touch -d '2000-01-01' "$root/build/demo-medium/.morvante-demo-medium"
+"$root/scripts/run.sh" >"$work/out" 2>"$work/err"
+expect medium-rewritten-by-newer-tool "^make_medium --out $root/build/demo-medium.partial$" "$log"
+[[ -d $root/build/demo-medium && ! -e $root/build/demo-medium/demo-medium.partial ]] ||
+  { echo "FAIL the rewritten demo medium is not in place"; failures=$((failures + 1)); }
 
 echo "$passes passed, $failures failed"
 [[ $failures -eq 0 ]]

@@ -4,11 +4,18 @@
 #include "launcher/hand_off.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "launcher/desktop_entry.h"
 #include "launcher/emulator_config.h"
+#include "launcher/options.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -170,6 +177,67 @@ TEST(HandOff, ShellQuotingForTheCommandTheUserIsTold) {
     EXPECT_EQ(ShellQuoted("/home/a b/it's"), "'/home/a b/it'\\''s'");
     EXPECT_EQ(ShellQuoted("/$x/`y`"), "'/$x/`y`'");
     EXPECT_EQ(ShellQuoted(""), "''");
+}
+
+// The emulator is looked up as a shell would, in order of preference, and only among programs
+// that can run; PATH entries that are not absolute would be the install directory by then.
+TEST(HandOff, FindsThePreferredEmulatorOnPath) {
+    TempDir dir;
+    auto program = [&](const std::string& name, mode_t mode) {
+        dir.Write(name, "#!/bin/sh\n");
+        chmod((dir / name).c_str(), mode);
+    };
+    program("early/dosbox", 0755);
+    program("late/dosbox-x", 0755);
+    program("late/dosbox-staging", 0644);  // not executable
+    program("relative/dosbox-staging", 0755);
+    std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::string path = "relative:" + (dir / "early") + "::" + (dir / "late");
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(FindEmulator(""), dir / "late/dosbox-x");
+    EXPECT_EQ(FindEmulator("dosbox"), dir / "early/dosbox");
+    EXPECT_EQ(FindEmulator("dosbox-staging"), "");
+    EXPECT_EQ(FindEmulator("early/dosbox"), dir / "early/dosbox");  // a path, made absolute
+    EXPECT_EQ(FindEmulator("late/dosbox-staging"), "");
+    setenv("PATH", (dir / "nowhere").c_str(), 1);
+    EXPECT_EQ(FindEmulator(""), "");
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST(HandOff, OptionsSayWhetherAndWhich) {
+    struct Case {
+        std::vector<const char*> args;
+        ParseOutcome outcome;
+        HandOff handOff;
+        const char* emulator;
+    };
+    const Case kCases[] = {
+        {{}, ParseOutcome::kRun, HandOff::kDefault, ""},
+        {{"--hand-off"}, ParseOutcome::kRun, HandOff::kOn, ""},
+        {{"--no-hand-off"}, ParseOutcome::kRun, HandOff::kOff, ""},
+        {{"--hand-off", "--no-hand-off"}, ParseOutcome::kRun, HandOff::kOff, ""},
+        {{"--emulator", "/opt/dosbox x/dosbox"},
+         ParseOutcome::kRun,
+         HandOff::kDefault,
+         "/opt/dosbox x/dosbox"},
+        {{"--emulator="}, ParseOutcome::kError, HandOff::kDefault, ""},
+        {{"--emulator"}, ParseOutcome::kError, HandOff::kDefault, ""},
+        {{"--hand-off=yes"}, ParseOutcome::kError, HandOff::kDefault, ""},
+    };
+    for (const Case& c : kCases) {
+        std::vector<const char*> argv{"morvante-install"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(argv.size() > 1 ? argv[1] : "(none)");
+        LaunchOptions options;
+        std::string error;
+        EXPECT_EQ(ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), &options, &error),
+                  c.outcome);
+        if (c.outcome != ParseOutcome::kRun) continue;
+        EXPECT_EQ(options.handOff, c.handOff);
+        EXPECT_EQ(options.emulator, c.emulator);
+    }
 }
 
 }  // namespace
