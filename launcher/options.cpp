@@ -47,7 +47,7 @@ const char kUsage[] =
     "  --shots DIR         where the script's `shot` writes pictures (default: .); it must\n"
     "                      be a directory that can be written\n"
     "  --no-mouse          run as if no mouse driver were installed\n"
-    "  --keyboard NAME     keyboard layout us, fr, de, es or it (default: the host's)\n"
+    "  --keyboard NAME     keyboard layout us, gb, fr, de, es or it (default: the host's)\n"
     "  --dpmi-memory N     bytes of memory the DPMI host grants at most\n"
     "  --cwd-file FILE     after a completed install, write the install directory's path\n"
     "                      to FILE (a shell can cd there; the process itself ends in it)\n"
@@ -315,7 +315,7 @@ ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions
             KeyboardLayout layout;
             if (!needValue()) return ParseOutcome::kError;
             if (!KeybParseLayout(value.c_str(), &layout)) {
-                *error = "--keyboard takes us, fr, de, es or it, not '" + value + "'";
+                *error = "--keyboard takes us, gb, fr, de, es or it, not '" + value + "'";
                 return ParseOutcome::kError;
             }
             options->keyboard = value;

@@ -363,6 +363,9 @@ DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
             },
             &hostError) < 0)
         return FromErrno(hostError, kDosPathNotFound);
+    // A file's creation is a moment a test may need to act at (MORVANTE_TRACE_STOP): a copy's
+    // temporary is on the disk from here on.
+    MachineTrace((std::string("create ") + text).c_str());
     return NewHandle(std::move(file), kDosOpenReadWrite, handle);
 }
 

@@ -204,11 +204,16 @@ void MachineTrace(const char* event) {
         std::fprintf(file, "%s\n", event);
         std::fclose(file);
     }
-    // With MORVANTE_TRACE_STOP set to an event, the process stops itself (SIGSTOP) once that
-    // event is traced: a test acts at exactly that moment (sends a signal, changes a file) and
-    // lets it go on with SIGCONT, on any machine, however busy.
+    // With MORVANTE_TRACE_STOP set to an event, the process stops itself (SIGSTOP) the first time
+    // that event is traced: a test acts at exactly that moment (sends a signal, changes a file)
+    // and lets it go on with SIGCONT, on any machine, however busy. Only the first time: an event
+    // that comes again (each copy's temporary made) must not stop a run the test let go on.
     static const char* stopAt = std::getenv("MORVANTE_TRACE_STOP");
-    if (stopAt != nullptr && std::strcmp(stopAt, event) == 0) raise(SIGSTOP);
+    static bool stopped = false;
+    if (stopAt != nullptr && !stopped && std::strcmp(stopAt, event) == 0) {
+        stopped = true;
+        raise(SIGSTOP);
+    }
 }
 
 void MachineExit(int status) {

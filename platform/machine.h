@@ -61,7 +61,8 @@ bool MachineEndRequested();
 
 // Appends one line to the file named by the environment variable MORVANTE_TRACE, if set:
 // what end-to-end tests wait on instead of guessing with sleeps. When the event equals the
-// variable MORVANTE_TRACE_STOP, the process then stops itself until a test continues it.
+// variable MORVANTE_TRACE_STOP, for the first time, the process then stops itself until a test
+// continues it. File creations are traced too ("create PATH", the DOS path as the program gave it).
 void MachineTrace(const char* event);
 
 // Ends the process: stops the devices, makes the DOS current directory the process's own,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 320, kHeight = 200;
 constexpr int kAspectHeight = 240;  // 320 x 200 shown at 4:3
 constexpr auto kFrame = std::chrono::microseconds(16667);
-constexpr auto kTick = std::chrono::microseconds(16667);
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
 constexpr int kWorkShare = 10;  // a work loop spends at most 1/kWorkShare of its time presenting
 
@@ -42,13 +42,13 @@ struct Window {
     Clock::duration presentCost{};
     bool working = false;  // pumped from inside a DOS call, not from a loop that waits
     std::unique_ptr<ScriptRunner> script;
-    Clock::time_point scriptStart{};
-    uint64_t scriptTicks = 0;
+    uint64_t scriptTicks = 0;  // the timer's count when the script last stepped
     uint32_t wakeEvent = 0;
     bool presentedOnce = false;
 };
 
 Window win;
+std::atomic<uint64_t> timerTicks{0};  // raised by the timer thread, read by the main flow
 
 // Set-1 scan codes of SDL's scancodes (USB usage order); 0 = no key. E0 keys are marked.
 struct ScanCode {
@@ -113,7 +113,8 @@ ScanCode ToScanCode(SDL_Scancode key) {
     }
 }
 
-void PushWake() {
+void OnTimerTick() {
+    timerTicks.fetch_add(1);
     // The one SDL call the timer thread makes: wake the main flow when it waits for input.
     SDL_Event event{};
     event.type = win.wakeEvent;
@@ -320,13 +321,17 @@ void Handle(const SDL_Event& event) {
     }
 }
 
+// A script counts the ticks the program takes in, not the wall clock: it steps once at a service
+// point that finds the timer has ticked since its last step, and ticks the main flow was too busy
+// to see are not made up. Counted by the wall clock, a slow start (the window and its renderer
+// opening on a loaded machine) let a script's first click come and go before the first screen
+// looked at the button, and the run then waited on that screen for ever.
 void RunScript() {
     if (!win.script) return;
-    auto due = static_cast<uint64_t>((Clock::now() - win.scriptStart) / kTick);
-    while (win.scriptTicks < due) {
-        ++win.scriptTicks;
-        win.script->Tick();
-    }
+    uint64_t ticks = timerTicks.load();
+    if (ticks == win.scriptTicks) return;
+    win.scriptTicks = ticks;
+    win.script->Tick();
 }
 
 void Pump(bool idle) {
@@ -431,6 +436,8 @@ KeyboardLayout LayoutFromKeymap() {
     if (y == 'z') return KeyboardLayout::kDe;
     if (semicolon == 0xF1) return KeyboardLayout::kEs;
     if (semicolon == 0xF2) return KeyboardLayout::kIt;
+    // The key beside Enter: "\" on a US board, "#" on a UK one (whose "\" is left of Z).
+    if (SDL_GetKeyFromScancode(SDL_SCANCODE_BACKSLASH) == '#') return KeyboardLayout::kGb;
     return KeyboardLayout::kUs;
 }
 
@@ -468,9 +475,9 @@ MachineBackend WindowBackend(const WindowOptions& options, Script script, bool s
         win.script = std::make_unique<ScriptRunner>(
             std::move(script),
             ScriptSink{ScriptKey, ScriptMove, ScriptButton, ScriptShot, ScriptClose});
-        win.scriptStart = Clock::now();
+        win.scriptTicks = timerTicks.load();
     }
     VgaSetDisplayHooks({OpenWindow, CloseWindow});
-    PitSetTickObserver(PushWake);
+    PitSetTickObserver(OnTimerTick);
     return MachineBackend{Pump, WaitForInput, Shutdown};
 }

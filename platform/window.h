@@ -18,7 +18,8 @@ struct WindowOptions {
 // False with `error` set when there is no display to open a window on.
 bool WindowPrepare(KeyboardLayout* hostLayout, std::string* error);
 
-// The backend of a windowed run; a script, when given, is played in real time.
+// The backend of a windowed run; a script, when given, is played in the timer's ticks as the
+// program takes them in.
 MachineBackend WindowBackend(const WindowOptions& options, Script script, bool scripted);
 
 // Shows the screen at once, whether a frame is due and whether anything changed or not: the

@@ -13,9 +13,10 @@
 #      window manager would send it when its close button is clicked;
 #   f. the window destroyed, and the connection to the X server cut, during the copy: Xlib ends
 #      the process itself, and the shutdown must still run.
-# A run is caught in its copy without guessing: it is single-stepped (stopped, looked at, let go
-# on) until the moment wanted, a copy's temporary on the disk or a given file being copied, and
-# the fault is made while it stands stopped there.
+# A run is caught in its copy without racing it: it stops itself (MORVANTE_TRACE_STOP) right after
+# it created the temporary of its first English speech file, so a file is being copied, the files
+# before it are in place and the listing has found every speech file; the fault is made while it
+# stands stopped, then it is let go on. However slow or fast the machine, the moment is the same.
 #   fault_test.sh INSTALLER MAKE_MEDIUM PNG_DIFF WINDOW_CLOSE
 set -uo pipefail
 bin=$1
@@ -35,12 +36,9 @@ checks=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 check() { checks=$((checks + 1)); "$@"; }
 
-# Large enough that each copy lasts well beyond the test's own reaction time, even on a busy
-# machine running other tests beside it.
-"$make_medium" --out "$work/medium" --size 64 >/dev/null || { echo "FAIL no medium"; exit 1; }
+"$make_medium" --out "$work/medium" --size 8 >/dev/null || { echo "FAIL no medium"; exit 1; }
 trace=$work/trace
 temporary='MVCOPY.$$$'
-speech_prefix='copy speech\english\'
 last_speech=$(cd "$work/medium/SPEECH/ENGLISH" && ls | sort | tail -1)
 
 # The medium's files an English install copies, relative, in the order of the copy.
@@ -69,8 +67,13 @@ script() {
 # After the install: a picture, OK (on the error dialog or the completion screen), then Abort
 # on the directory screen if the error dialog led back there.
 after_install=('wait 80' 'shot after' 'click 160 170' 'wait 80' 'click 255 170' 'wait 60')
-# A script that never runs out while the copy is caught.
+# A script that never runs out while the run is held.
 forever=('wait 100000000')
+
+# Where a run started with `hold` set stops: the creation of the first English speech file's
+# temporary, as the trace names it.
+speech_temporary="create C:\\MORVANTE\\speech\\english\\$temporary"
+hold=""
 
 start() {  # start NAME MEDIUM window|headless SCRIPT-LINES...: the run in the background, $pid
   local name=$1 medium=$2 mode=$3
@@ -81,13 +84,14 @@ start() {  # start NAME MEDIUM window|headless SCRIPT-LINES...: the run in the b
   : >"$trace"
   local args=(--medium "$medium" --drive "C=$work/$name.c" --script "$work/$name.script"
               --shots "$work/$name.shots" --keyboard us)
+  local environment=(MORVANTE_TRACE="$trace" MORVANTE_TRACE_STOP="$hold")
   if [[ $mode == window ]]; then
     # The GL driver's threads and the X libraries' allocations are not the installer's.
     env TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$here/tsan.supp" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" MORVANTE_TRACE="$trace" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "${environment[@]}" \
         "$bin" --scale 2 --no-hand-off "${args[@]}" >"$work/$name.out" 2>"$work/$name.err" &
   else
-    MORVANTE_TRACE=$trace "$bin" --headless "${args[@]}" >"$work/$name.out" 2>"$work/$name.err" &
+    env "${environment[@]}" "$bin" --headless "${args[@]}" >"$work/$name.out" 2>"$work/$name.err" &
   fi
   pid=$!
 }
@@ -112,49 +116,23 @@ past_copy() {
   return 1
 }
 
-# Stops the run at a moment where PREDICATE holds and leaves it stopped there. The run goes
-# freely until the predicate is seen to hold, then it is single-stepped: stopped, looked at, let
-# go on, with nothing but shell built-ins between two steps, so that it moves on only a little
-# each time. 1 when the run got past its copy first, or did not get to it within two minutes.
-catch() {  # catch PREDICATE
-  local lines deadline=$((SECONDS + 120))
-  until "$1"; do
-    past_copy && return 1
-    ((SECONDS < deadline)) || { echo "  not caught; traced: $(tr '\n' , <"$trace")"; return 1; }
+# Waits until the run stands stopped in its copy, with the temporary on the disk. 1 when it got
+# past its copy instead: the stop was never reached. The deadline only stops a broken run.
+held() {
+  local deadline=$((SECONDS + 600))
+  until grep -qxF "$speech_temporary" "$trace" && read_state && [[ $state == [Tt] ]]; do
+    past_copy && { echo "  not held; traced: $(tr '\n' , <"$trace")"; return 1; }
+    ((SECONDS < deadline)) || { echo "  not held; traced: $(tr '\n' , <"$trace")"; return 1; }
+    sleep 0.05
   done
-  while kill -STOP "$pid" 2>/dev/null; do
-    read_state
-    until [[ $state == [TtZX] || -z $state ]]; do read_state; done
-    [[ $state == [Tt] ]] || return 1
-    if "$1"; then
-      mapfile -t lines <"$trace"
-      echo "  caught at: ${lines[-1]:-nothing traced}$(copying && echo ', a temporary on the disk')"
-      return 0
-    fi
-    past_copy && { kill -CONT "$pid"; return 1; }
-    kill -CONT "$pid"
-  done
-  return 1
+  [[ -f $dest/SPEECH/ENGLISH/$temporary ]] || { echo "  held without a temporary on the disk"; return 1; }
+  echo "  held at: $speech_temporary"
 }
-
-# Predicates of catch. A copy's temporary is on the disk: a file is being copied.
-copying() {
-  compgen -G "$dest/$temporary" >/dev/null || compgen -G "$dest/*/$temporary" >/dev/null ||
-    compgen -G "$dest/*/*/$temporary" >/dev/null
-}
-# The copy is among the English speech files, before the last one: the listing has found the
-# last one already, and its copy is still to come.
-in_speech() {
-  local lines last
-  mapfile -t lines <"$trace"
-  ((${#lines[@]})) || return 1
-  last=${lines[-1]}
-  [[ $last == "$speech_prefix"* && $last != "$speech_prefix$last_speech" ]]
-}
+release() { kill -CONT "$pid"; }
 
 # Waits for the run to end (it was let go on); its status in $status.
 finish() {
-  local deadline=$((SECONDS + 120))
+  local deadline=$((SECONDS + 600))
   read_state
   while [[ -n $state && $state != Z ]]; do
     ((SECONDS < deadline)) || { fail "$1: the run did not end"; kill -KILL "$pid"; break; }
@@ -234,18 +212,18 @@ rm -rf "$medium"
 
 # a2. The last speech file becomes a directory after the listing found it as a file.
 medium=$(own_medium directory)
-start directory "$medium" headless "${after_install[@]}"
-if check catch in_speech; then
+hold=$speech_temporary start directory "$medium" headless "${after_install[@]}"
+if check held; then
   rm "$medium/SPEECH/ENGLISH/$last_speech"
   mkdir "$medium/SPEECH/ENGLISH/$last_speech"
-  kill -CONT "$pid"
+  release
   finish directory
   check expect_error_dialog directory
   check expect_whole directory
   check expect_config directory
   check expect_missing directory "SPEECH/ENGLISH/$last_speech"
 else
-  fail "directory: the copy of the speech files was never caught"; finish directory
+  fail "directory: the run never held in its copy"; kill -KILL "$pid"; finish directory
 fi
 
 # b1. A medium without MV.EXE and without English speech: an edition without them, skipped.
@@ -265,31 +243,31 @@ grep -v -e '^./MV.EXE$' -e '^./SPEECH/' "$work/wanted" >"$work/edition.wanted"
 
 # b2. The last speech file is gone from the medium after the listing found it.
 medium=$(own_medium vanished)
-start vanished "$medium" headless "${after_install[@]}"
-if check catch in_speech; then
+hold=$speech_temporary start vanished "$medium" headless "${after_install[@]}"
+if check held; then
   rm "$medium/SPEECH/ENGLISH/$last_speech"
-  kill -CONT "$pid"
+  release
   finish vanished
   check expect_error_dialog vanished
   check expect_whole vanished
   check expect_config vanished
   check expect_missing vanished "SPEECH/ENGLISH/$last_speech"
 else
-  fail "vanished: the copy of the speech files was never caught"; finish vanished
+  fail "vanished: the run never held in its copy"; kill -KILL "$pid"; finish vanished
 fi
 
 # c1. SIGTERM in the middle of a file's copy.
-start sigterm "$work/medium" headless "${forever[@]}"
-if check catch copying; then
+hold=$speech_temporary start sigterm "$work/medium" headless "${forever[@]}"
+if check held; then
   kill -TERM "$pid"
-  kill -CONT "$pid"
+  release
   finish sigterm
   check expect_forced_end sigterm 143
   check [ "$(traces 'minimal restore')" -eq 0 ] || fail "sigterm: the minimal restore ran"
   check expect_whole sigterm
   check expect_cut_short sigterm
 else
-  fail "sigterm: no copy was caught"; finish sigterm
+  fail "sigterm: the run never held in its copy"; kill -KILL "$pid"; finish sigterm
 fi
 
 # c2. The same over a previous installation whose every file differs from the medium's: each
@@ -302,25 +280,25 @@ while read -r f; do
   mkdir -p "$(dirname "$work/previous.old/$f")"
   echo "previous $f" | tee "$work/previous.old/$f" >"$dest/$f"
 done <"$work/wanted"
-start previous "$work/medium" headless 'wait 80' 'click 106 170' "${forever[@]}"
-if check catch copying; then
+hold=$speech_temporary start previous "$work/medium" headless 'wait 80' 'click 106 170' "${forever[@]}"
+if check held; then
   kill -TERM "$pid"
-  kill -CONT "$pid"
+  release
   finish previous
   check expect_forced_end previous 143
   check [ "$(traces 'screen overwrite')" -eq 1 ] || fail "previous: the overwrite question was not asked"
   check expect_whole previous "$work/previous.old"
   while read -r f; do [[ -f $dest/$f ]] || fail "previous: $f was lost"; done <"$work/wanted"
 else
-  fail "previous: no copy was caught"; finish previous
+  fail "previous: the run never held in its copy"; kill -KILL "$pid"; finish previous
 fi
 
 # d. SIGTERM twice: the second comes while the first is handled, or is one with it; either way
 # the shutdown runs once and the minimal restore at most once, after it.
-start twice "$work/medium" headless "${forever[@]}"
-if check catch copying; then
+hold=$speech_temporary start twice "$work/medium" headless "${forever[@]}"
+if check held; then
   kill -TERM "$pid"
-  kill -CONT "$pid"
+  release
   kill -TERM "$pid" 2>/dev/null
   finish twice
   check expect_forced_end twice 143
@@ -330,37 +308,37 @@ if check catch copying; then
   check expect_whole twice
   check expect_cut_short twice
 else
-  fail "twice: no copy was caught"; finish twice
+  fail "twice: the run never held in its copy"; kill -KILL "$pid"; finish twice
 fi
 
 # e. The window closed during the copy. The script drives the wizard (real-time ticks in a
 # window); the close is a real X client message to the window.
-start window "$work/medium" window "${forever[@]}"
-if check catch copying; then
+hold=$speech_temporary start window "$work/medium" window "${forever[@]}"
+if check held; then
   window=$(xdotool search --name '^Morvante Install Utility$' 2>/dev/null | head -1)
   if [[ -n $window ]] && "$window_close" "$window"; then
-    kill -CONT "$pid"
+    release
     finish window
     check expect_forced_end window 1
     check expect_whole window
     check expect_cut_short window
   else
-    fail "window: the window could not be found or closed"; kill -CONT "$pid"; kill "$pid"
+    fail "window: the window could not be found or closed"; kill "$pid"; release
     finish window
   fi
 else
-  fail "window: no copy was caught"; finish window
+  fail "window: the run never held in its copy"; kill -KILL "$pid"; finish window
 fi
 
 # f. The host taken away during the copy: xdotool's windowclose destroys the window, its
 # windowkill cuts the program's connection to the X server. Xlib reports the error and ends the
 # process with status 1 by itself.
 for how in windowclose windowkill; do
-  start "$how" "$work/medium" window "${forever[@]}"
-  if check catch copying; then
+  hold=$speech_temporary start "$how" "$work/medium" window "${forever[@]}"
+  if check held; then
     window=$(xdotool search --name '^Morvante Install Utility$' 2>/dev/null | head -1)
     [[ -n $window ]] && xdotool "$how" "$window" || fail "$how: no window to take away"
-    kill -CONT "$pid"
+    release
     finish "$how"
     check expect_forced_end "$how" 1
     ! grep -q -e Sanitizer -e 'runtime error' -e 'terminate called' "$work/$how.err" ||
@@ -368,7 +346,7 @@ for how in windowclose windowkill; do
     check expect_whole "$how"
     check expect_cut_short "$how"
   else
-    fail "$how: no copy was caught"; finish "$how"
+    fail "$how: the run never held in its copy"; kill -KILL "$pid"; finish "$how"
   fi
 done
 

@@ -73,6 +73,9 @@ grep -qx 'mount C "'"$drive"'"' "$config/setup.conf" || fail "hand-off: setup.co
 
 # 2. The menu entry: valid, with its icon, and its Exec line as a desktop runs it starts the game.
 desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "the entry is not valid: $(cat "$work/validate")"
+# And the installer's own, which cmake --install puts in place.
+desktop-file-validate "$(dirname "$0")/../../launcher/morvante-install.desktop" >"$work/validate" 2>&1 ||
+  fail "the installer's entry is not valid: $(cat "$work/validate")"
 for size in 32 64 128; do
   icon=$HOME/.local/share/icons/hicolor/${size}x$size/apps/morvante.png
   [[ $(head -c 8 "$icon" 2>/dev/null | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
