@@ -255,6 +255,17 @@ DosError NextMatch(Search& search) {
     return kDosOk;
 }
 
+// The directory made of all but the last of `path`'s names, as its parent lists it: its time.
+VolumeEntry DescribedDirectory(const DosPath& path, const VolumeEntry& dir) {
+    Drive* drive = MappedDriveAt(path.drive);
+    size_t count = path.names.size() - 1;
+    VolumeEntry parent, described;
+    if (DosResolveDirectory(path, count - 1, &parent) != kDosOk ||
+        !drive->volume->Lookup(parent, path.names[count - 1], &described))
+        return dir;
+    return described;
+}
+
 // ---- Environment ----
 
 std::vector<char> environment(2, '\0');
@@ -539,12 +550,13 @@ DosError DosFindFirst(const char* pattern, uint8_t attributes) {
     Search& search = TakeSlot(&slot);
     bool subdirectory = path.names.size() > 1;
     if (subdirectory && (attributes & kDosAttrDirectory)) {
-        // A subdirectory's first two entries, as FAT keeps them.
+        // A subdirectory's first two entries, as FAT keeps them, with the subdirectory's time.
         for (const char* dots : {".", ".."}) {
             DosFcbName fcb;
             fcb.fill(' ');
             std::memcpy(fcb.data(), dots, std::strlen(dots));
-            if (DosFcbMatches(wanted, fcb)) search.matches.push_back(MakeFound(dots, dir));
+            if (DosFcbMatches(wanted, fcb))
+                search.matches.push_back(MakeFound(dots, DescribedDirectory(path, dir)));
         }
     }
     for (const VolumeEntry& entry : MappedDriveAt(path.drive)->volume->List(dir)) {
