@@ -34,7 +34,8 @@ const char kUsage[] =
     "Installs Morvante from its medium to a fixed drive, in a 320x200 window.\n"
     "\n"
     "Options:\n"
-    "  --medium DIR        the installer's medium (default: the current directory); it is the\n"
+    "  --medium DIR|IMAGE  the installer's medium: a directory, an ISO image, a CUE sheet or a\n"
+    "                      disc device (default: the current directory); it is the\n"
     "                      current drive at start, a CD-ROM drive, at the first letter after\n"
     "                      the last fixed drive (D: with the default drives)\n"
     "  --medium-drive L    put the medium at drive letter L instead\n"
@@ -175,17 +176,12 @@ bool MakeDirectories(const std::string& dir, std::string* error) {
     return true;
 }
 
-// Whether `dir` holds any of the files the game installs from its medium's top directory, named
-// as DOS names them (any case). A directory that holds none is not the medium: the install would
-// "complete" having copied nothing, and the default medium is whatever directory the user is in.
-bool HoldsGameFiles(const std::string& dir) {
-    std::error_code code;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, code)) {
-        std::string name = entry.path().filename().string();
-        for (NameList list = CommonFiles; *list != nullptr; ++list)
-            if (std::strpbrk(*list, "\\*?") == nullptr && strcasecmp(name.c_str(), *list) == 0)
-                return true;
-    }
+// Whether drive `letter` holds any of the files the game installs from its medium's top
+// directory. A medium that holds none is not the game's: the install would "complete" having
+// copied nothing, and the default medium is whatever directory the user is in.
+bool HoldsGameFiles(char letter) {
+    for (NameList list = CommonFiles; *list != nullptr; ++list)
+        if (std::strpbrk(*list, "\\*?") == nullptr && DosDriveHolds(letter, *list)) return true;
     return false;
 }
 
@@ -239,6 +235,16 @@ char MediumLetter(const LaunchOptions& options, const std::vector<DriveOption>& 
 
 std::string MediumDirectory(const LaunchOptions& options) {
     return options.medium.empty() ? "." : options.medium;
+}
+
+// Puts the medium, a directory or a disc, at drive `letter`; reads it without changing anything.
+bool MapMedium(char letter, const std::string& medium, std::string* error) {
+    std::string reason;
+    if (IsDirectory(medium) ? DosMapDrive(letter, medium, DriveKind::kCdRom)
+                            : DosMapImage(letter, medium, &reason))
+        return true;
+    *error = "medium " + medium + " is not a directory or a disc image that can be read: " + reason;
+    return false;
 }
 
 }  // namespace
@@ -383,14 +389,11 @@ bool CheckLaunchOptions(const LaunchOptions& options, std::string* error) {
         }
     }
     std::string mediumDir = MediumDirectory(options);
-    if (!IsDirectory(mediumDir)) {
-        *error = "medium " + mediumDir + " is not a directory";
-        return false;
-    }
-    if (!HoldsGameFiles(mediumDir)) {
+    if (!MapMedium(medium, mediumDir, error)) return false;
+    if (!HoldsGameFiles(medium)) {
         *error = "medium " + mediumDir +
                  " holds none of the game's files (SETUP.EXE, MV.EXE, ...): give the CD's "
-                 "directory with --medium";
+                 "directory or its image with --medium";
         return false;
     }
     return true;
@@ -422,10 +425,7 @@ int Launch(const LaunchOptions& options, std::string* error) {
     }
     char medium = MediumLetter(options, drives);
     std::string mediumDir = MediumDirectory(options);
-    if (!DosMapDrive(medium, mediumDir, DriveKind::kCdRom)) {
-        *error = "medium " + mediumDir + " is not a directory";
-        return 2;
-    }
+    if (!MapMedium(medium, mediumDir, error)) return 2;
     DosSelectDrive(static_cast<uint8_t>(medium - 'A'));
 
     HandOffPlan handOff;

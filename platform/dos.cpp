@@ -15,6 +15,7 @@
 #include "platform/dos_paths.h"
 #include "platform/dos_spellings.h"
 #include "platform/host_volume.h"
+#include "platform/image_volume.h"
 #include "platform/machine.h"
 
 namespace {
@@ -595,6 +596,24 @@ bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64
     if (!volume) return false;
     DriveMount(static_cast<uint8_t>(letter - 'A'), std::move(volume));
     return true;
+}
+
+bool DosMapImage(char letter, const std::string& path, std::string* reason) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') {
+        *reason = "no such drive letter";
+        return false;
+    }
+    std::unique_ptr<Volume> volume = ImageVolumeOpen(path, reason);
+    if (!volume) return false;
+    DriveMount(static_cast<uint8_t>(letter - 'A'), std::move(volume));
+    return true;
+}
+
+bool DosDriveHolds(char letter, const char* name) {
+    Drive* drive = MappedDriveAt(static_cast<uint8_t>(letter - 'A'));
+    VolumeEntry entry;
+    return drive != nullptr && drive->volume->Lookup(drive->volume->Root(), name, &entry);
 }
 
 std::string DosHostCurrentDirectory(uint8_t number) {
