@@ -209,6 +209,18 @@ bool CheckShotsDirectory(const std::string& dir, std::string* error) {
     return true;
 }
 
+// The install directory's path is written to the --cwd-file at the very end, after a whole
+// install: a file that cannot be written there should not be found out only then.
+bool CheckCwdFile(const std::string& file, std::string* error) {
+    std::filesystem::path path(file);
+    std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+    if (IsDirectory(file) || !IsDirectory(dir) || access(dir.c_str(), W_OK | X_OK) != 0) {
+        *error = "--cwd-file " + file + " cannot be written";
+        return false;
+    }
+    return true;
+}
+
 bool TakesShots(const Script& script) {
     for (const ScriptStep& step : script.steps)
         if (step.op == ScriptOp::kShot) return true;
@@ -369,6 +381,7 @@ bool CheckLaunchOptions(const LaunchOptions& options, std::string* error) {
         return false;
     }
     if (!options.shots.empty() && !CheckShotsDirectory(options.shots, error)) return false;
+    if (!options.cwdFile.empty() && !CheckCwdFile(options.cwdFile, error)) return false;
     // The default drive C: is made on first use; a drive the user names must be there.
     for (const DriveOption& drive : options.drives) {
         if (!IsDirectory(drive.dir)) {
