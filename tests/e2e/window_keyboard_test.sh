@@ -27,16 +27,20 @@ declare -A backslash=([us]=51 [gb]=94 [fr]=108+17 [de]=108+20 [es]=108+49 [it]=4
 # carries "#", which a table laid out for US boards would turn into a "\" (C:\GA\MES\MV).
 declare -A slip=([gb]=51)
 
+abandon() { fail "$1"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""; }
+
 passed=0
 for layout in "${layouts[@]}"; do
   before=$failures
   setxkbmap -layout "$layout" || { fail "$layout: setxkbmap"; continue; }
   mkdir -p "$work/c-$layout"
-  start --medium "$work/medium" --drive "C=$work/c-$layout" --no-hand-off || { fail "$layout: no start"; continue; }
+  if ! start --medium "$work/medium" --drive "C=$work/c-$layout" --no-hand-off; then
+    abandon "$layout: no start"; continue
+  fi
   click_at 106 47
-  until_true 30 traced "screen drive" || { fail "$layout: no drive screen"; kill "$pid"; continue; }
+  until_true 30 traced "screen drive" || { abandon "$layout: no drive screen"; continue; }
   click_at 60 170
-  until_true 30 traced "screen directory" || { fail "$layout: no directory screen"; kill "$pid"; continue; }
+  until_true 30 traced "screen directory" || { abandon "$layout: no directory screen"; continue; }
   # The field takes the keys in order from the keyboard's queue, so typing needs no pauses:
   # "C:\MORVANTE" back to "C:\", then GAMES\MV and Enter.
   for _ in 1 2 3 4 5 6 7 8; do key_code 22; done
@@ -46,15 +50,14 @@ for layout in "${layouts[@]}"; do
   key_code "${backslash[$layout]}"
   xdotool type --window "$window" MV
   key_code 36
-  if until_true 60 traced "screen completion"; then
-    click_at 160 170
+  until_true 60 traced "screen completion" || { abandon "$layout: no completion screen"; continue; }
+  click_at 160 170
+  if until_true 30 eval '! kill -0 "$pid" 2>/dev/null'; then
+    wait "$pid"; status=$?; pid=""
+    [[ $status -eq 0 ]] || fail "$layout: status $status, wanted 0"
   else
-    fail "$layout: no completion screen"
-    kill "$pid"
+    abandon "$layout: the run did not end"
   fi
-  until_true 30 eval '! kill -0 "$pid" 2>/dev/null' || { fail "$layout: the run did not end"; kill "$pid"; }
-  wait "$pid"; status=$?; pid=""
-  [[ $status -eq 0 ]] || fail "$layout: status $status, wanted 0"
   landed=$(cd "$work/c-$layout" && find . -name PATH.MV -printf '%h\n')
   [[ $landed == ./GAMES/MV && -f $work/c-$layout/GAMES/MV/SETUP.EXE ]] ||
     fail "$layout: installed into '${landed:-nowhere}', wanted ./GAMES/MV"
