@@ -1,4 +1,4 @@
-// The keyboard interrupt on any stream of set-1 bytes, for each of the five layouts: the bytes
+// The keyboard interrupt on any stream of set-1 bytes, for each of the six layouts: the bytes
 // go into the 8042 stand-in in batches, each batch is delivered through IRQ 1 to the keyboard
 // service's handler, and the main flow reads the queue now and then.
 //
@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr KeyboardLayout kLayouts[] = {KeyboardLayout::kUs, KeyboardLayout::kFr,
-                                       KeyboardLayout::kDe, KeyboardLayout::kEs,
-                                       KeyboardLayout::kIt};
+constexpr KeyboardLayout kLayouts[] = {KeyboardLayout::kUs, KeyboardLayout::kGb,
+                                       KeyboardLayout::kFr, KeyboardLayout::kDe,
+                                       KeyboardLayout::kEs, KeyboardLayout::kIt};
 constexpr size_t kControllerBytes = 64;
 constexpr size_t kMaxBatch = 80;
 constexpr uint8_t kReadAll = 7;

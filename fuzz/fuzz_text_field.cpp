@@ -39,9 +39,9 @@ constexpr uint32_t kDrivePrefix = 3;
 constexpr uint32_t kBlinkTicks = 20;
 constexpr uint32_t kTicksPerPause = 11;
 
-constexpr KeyboardLayout kLayouts[] = {KeyboardLayout::kUs, KeyboardLayout::kFr,
-                                       KeyboardLayout::kDe, KeyboardLayout::kEs,
-                                       KeyboardLayout::kIt};
+constexpr KeyboardLayout kLayouts[] = {KeyboardLayout::kUs, KeyboardLayout::kGb,
+                                       KeyboardLayout::kFr, KeyboardLayout::kDe,
+                                       KeyboardLayout::kEs, KeyboardLayout::kIt};
 
 // The path rules: after the drive letter and colon only letters, digits and single
 // backslashes, and names of at most 8 characters; the empty text is invalid.

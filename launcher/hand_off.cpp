@@ -178,8 +178,9 @@ void StartEmulator() {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    struct sigaction ignore {
-    }, oldInterrupt{}, oldQuit{};
+    struct sigaction ignore = {};
+    struct sigaction oldInterrupt = {};
+    struct sigaction oldQuit = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInterrupt);

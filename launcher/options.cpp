@@ -34,7 +34,8 @@ const char kUsage[] =
     "Installs Morvante from its medium to a fixed drive, in a 320x200 window.\n"
     "\n"
     "Options:\n"
-    "  --medium DIR        the installer's medium (default: the current directory); it is the\n"
+    "  --medium DIR|IMAGE  the installer's medium: a directory, an ISO image, a CUE sheet or a\n"
+    "                      disc device (default: the current directory); it is the\n"
     "                      current drive at start, a CD-ROM drive, at the first letter after\n"
     "                      the last fixed drive (D: with the default drives)\n"
     "  --medium-drive L    put the medium at drive letter L instead\n"
@@ -47,7 +48,7 @@ const char kUsage[] =
     "  --shots DIR         where the script's `shot` writes pictures (default: .); it must\n"
     "                      be a directory that can be written\n"
     "  --no-mouse          run as if no mouse driver were installed\n"
-    "  --keyboard NAME     keyboard layout us, fr, de, es or it (default: the host's)\n"
+    "  --keyboard NAME     keyboard layout us, gb, fr, de, es or it (default: the host's)\n"
     "  --dpmi-memory N     bytes of memory the DPMI host grants at most\n"
     "  --cwd-file FILE     after a completed install, write the install directory's path\n"
     "                      to FILE (a shell can cd there; the process itself ends in it)\n"
@@ -61,12 +62,11 @@ const char kUsage[] =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "Script commands, one a line, # starts a comment, time in ticks of 1/60 s:\n"
-    "  wait N             move X Y           press, release     rpress, rrelease\n"
-    "  click X Y          key NAME           down NAME, up NAME type TEXT\n"
-    "  shot NAME          close\n"
-    "  (key names: A..Z, 0..9, Enter, Backspace, Space, Escape, Backslash, Tab, F1..F12,\n"
-    "  Up, Down, Left, Right, KpEnter, Less, Shift, Ctrl, Alt, AltGr, RCtrl, ...)\n"
+    "Script commands (one a line, # starts a comment, time in ticks of 1/60 s):\n"
+    "  wait N      move X Y    click X Y   press, release (left button), rpress, rrelease\n"
+    "  key NAME    down NAME   up NAME     type TEXT   shot NAME   close\n"
+    "  Key names: A..Z, 0..9, Enter, Backspace, Space, Escape, Backslash, Tab, F1..F12, Up,\n"
+    "  Down, Left, Right, KpEnter, Less, Shift, Ctrl, Alt, AltGr, RCtrl, ...\n"
     "\n"
     "Exit status: 0 installation complete; 1 aborted or not installed; 2 bad options or\n"
     "script, a medium without the game's files, or no display for the window; 128+N ended\n"
@@ -176,17 +176,12 @@ bool MakeDirectories(const std::string& dir, std::string* error) {
     return true;
 }
 
-// Whether `dir` holds any of the files the game installs from its medium's top directory, named
-// as DOS names them (any case). A directory that holds none is not the medium: the install would
-// "complete" having copied nothing, and the default medium is whatever directory the user is in.
-bool HoldsGameFiles(const std::string& dir) {
-    std::error_code code;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, code)) {
-        std::string name = entry.path().filename().string();
-        for (NameList list = CommonFiles; *list != nullptr; ++list)
-            if (std::strpbrk(*list, "\\*?") == nullptr && strcasecmp(name.c_str(), *list) == 0)
-                return true;
-    }
+// Whether drive `letter` holds any of the files the game installs from its medium's top
+// directory. A medium that holds none is not the game's: the install would "complete" having
+// copied nothing, and the default medium is whatever directory the user is in.
+bool HoldsGameFiles(char letter) {
+    for (NameList list = CommonFiles; *list != nullptr; ++list)
+        if (std::strpbrk(*list, "\\*?") == nullptr && DosDriveHolds(letter, *list)) return true;
     return false;
 }
 
@@ -209,6 +204,18 @@ bool CheckShotsDirectory(const std::string& dir, std::string* error) {
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
         *error =
             "pictures cannot be written to " + dir + ": " + std::strerror(errno) + " (--shots)";
+        return false;
+    }
+    return true;
+}
+
+// The install directory's path is written to the --cwd-file at the very end, after a whole
+// install: a file that cannot be written there should not be found out only then.
+bool CheckCwdFile(const std::string& file, std::string* error) {
+    std::filesystem::path path(file);
+    std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+    if (IsDirectory(file) || !IsDirectory(dir) || access(dir.c_str(), W_OK | X_OK) != 0) {
+        *error = "--cwd-file " + file + " cannot be written";
         return false;
     }
     return true;
@@ -240,6 +247,16 @@ char MediumLetter(const LaunchOptions& options, const std::vector<DriveOption>& 
 
 std::string MediumDirectory(const LaunchOptions& options) {
     return options.medium.empty() ? "." : options.medium;
+}
+
+// Puts the medium, a directory or a disc, at drive `letter`; reads it without changing anything.
+bool MapMedium(char letter, const std::string& medium, std::string* error) {
+    std::string reason;
+    if (IsDirectory(medium) ? DosMapDrive(letter, medium, DriveKind::kCdRom)
+                            : DosMapImage(letter, medium, &reason))
+        return true;
+    *error = "medium " + medium + " is not a directory or a disc image that can be read: " + reason;
+    return false;
 }
 
 }  // namespace
@@ -315,7 +332,7 @@ ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions
             KeyboardLayout layout;
             if (!needValue()) return ParseOutcome::kError;
             if (!KeybParseLayout(value.c_str(), &layout)) {
-                *error = "--keyboard takes us, fr, de, es or it, not '" + value + "'";
+                *error = "--keyboard takes us, gb, fr, de, es or it, not '" + value + "'";
                 return ParseOutcome::kError;
             }
             options->keyboard = value;
@@ -364,6 +381,7 @@ bool CheckLaunchOptions(const LaunchOptions& options, std::string* error) {
         return false;
     }
     if (!options.shots.empty() && !CheckShotsDirectory(options.shots, error)) return false;
+    if (!options.cwdFile.empty() && !CheckCwdFile(options.cwdFile, error)) return false;
     // The default drive C: is made on first use; a drive the user names must be there.
     for (const DriveOption& drive : options.drives) {
         if (!IsDirectory(drive.dir)) {
@@ -384,14 +402,11 @@ bool CheckLaunchOptions(const LaunchOptions& options, std::string* error) {
         }
     }
     std::string mediumDir = MediumDirectory(options);
-    if (!IsDirectory(mediumDir)) {
-        *error = "medium " + mediumDir + " is not a directory";
-        return false;
-    }
-    if (!HoldsGameFiles(mediumDir)) {
+    if (!MapMedium(medium, mediumDir, error)) return false;
+    if (!HoldsGameFiles(medium)) {
         *error = "medium " + mediumDir +
                  " holds none of the game's files (SETUP.EXE, MV.EXE, ...): give the CD's "
-                 "directory with --medium";
+                 "directory or its image with --medium";
         return false;
     }
     return true;
@@ -423,10 +438,7 @@ int Launch(const LaunchOptions& options, std::string* error) {
     }
     char medium = MediumLetter(options, drives);
     std::string mediumDir = MediumDirectory(options);
-    if (!DosMapDrive(medium, mediumDir, DriveKind::kCdRom)) {
-        *error = "medium " + mediumDir + " is not a directory";
-        return 2;
-    }
+    if (!MapMedium(medium, mediumDir, error)) return 2;
     DosSelectDrive(static_cast<uint8_t>(medium - 'A'));
 
     HandOffPlan handOff;

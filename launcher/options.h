@@ -16,7 +16,7 @@ struct DriveOption {
 enum class HandOff { kDefault, kOn, kOff };  // kDefault: in a window, not headless
 
 struct LaunchOptions {
-    std::string medium;    // empty: the current directory
+    std::string medium;    // a directory or a disc; empty: the current directory
     char mediumDrive = 0;  // 0: the first letter after the last fixed drive
     std::vector<DriveOption> drives;
     bool headless = false;

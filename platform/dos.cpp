@@ -15,6 +15,7 @@
 #include "platform/dos_paths.h"
 #include "platform/dos_spellings.h"
 #include "platform/host_volume.h"
+#include "platform/image_volume.h"
 #include "platform/machine.h"
 
 namespace {
@@ -253,6 +254,17 @@ DosError NextMatch(Search& search) {
     *dta = search.matches[search.next++];
     std::memcpy(dta->reserved, state.data(), state.size());
     return kDosOk;
+}
+
+// The directory made of all but the last of `path`'s names, as its parent lists it: its time.
+VolumeEntry DescribedDirectory(const DosPath& path, const VolumeEntry& dir) {
+    Drive* drive = MappedDriveAt(path.drive);
+    size_t count = path.names.size() - 1;
+    VolumeEntry parent, described;
+    if (DosResolveDirectory(path, count - 1, &parent) != kDosOk ||
+        !drive->volume->Lookup(parent, path.names[count - 1], &described))
+        return dir;
+    return described;
 }
 
 // ---- Environment ----
@@ -539,12 +551,13 @@ DosError DosFindFirst(const char* pattern, uint8_t attributes) {
     Search& search = TakeSlot(&slot);
     bool subdirectory = path.names.size() > 1;
     if (subdirectory && (attributes & kDosAttrDirectory)) {
-        // A subdirectory's first two entries, as FAT keeps them.
+        // A subdirectory's first two entries, as FAT keeps them, with the subdirectory's time.
         for (const char* dots : {".", ".."}) {
             DosFcbName fcb;
             fcb.fill(' ');
             std::memcpy(fcb.data(), dots, std::strlen(dots));
-            if (DosFcbMatches(wanted, fcb)) search.matches.push_back(MakeFound(dots, dir));
+            if (DosFcbMatches(wanted, fcb))
+                search.matches.push_back(MakeFound(dots, DescribedDirectory(path, dir)));
         }
     }
     for (const VolumeEntry& entry : MappedDriveAt(path.drive)->volume->List(dir)) {
@@ -583,6 +596,24 @@ bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64
     if (!volume) return false;
     DriveMount(static_cast<uint8_t>(letter - 'A'), std::move(volume));
     return true;
+}
+
+bool DosMapImage(char letter, const std::string& path, std::string* reason) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') {
+        *reason = "no such drive letter";
+        return false;
+    }
+    std::unique_ptr<Volume> volume = ImageVolumeOpen(path, reason);
+    if (!volume) return false;
+    DriveMount(static_cast<uint8_t>(letter - 'A'), std::move(volume));
+    return true;
+}
+
+bool DosDriveHolds(char letter, const char* name) {
+    Drive* drive = MappedDriveAt(static_cast<uint8_t>(letter - 'A'));
+    VolumeEntry entry;
+    return drive != nullptr && drive->volume->Lookup(drive->volume->Root(), name, &entry);
 }
 
 std::string DosHostCurrentDirectory(uint8_t number) {

@@ -126,6 +126,14 @@ enum class DriveKind { kFixed, kCdRom };
 // used as a drive (it does not exist or is not a directory).
 bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64_t freeCapKiB = 0);
 
+// Maps drive `letter` to a disc, a CD-ROM drive: an ISO 9660 image file, a CUE sheet (its BIN
+// beside it, named as the sheet is) or a disc device. False with `reason` saying what is wrong
+// when `path` cannot be read as one.
+bool DosMapImage(char letter, const std::string& path, std::string* reason);
+
+// Whether the root directory of drive `letter` (A..Z) holds `name`, a DOS name.
+bool DosDriveHolds(char letter, const char* name);
+
 // The host directory behind a drive's current directory, e.g. for the process's own directory
 // at exit. Empty when the drive is not mapped.
 std::string DosHostCurrentDirectory(uint8_t drive);  // 0 = A

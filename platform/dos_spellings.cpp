@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 
 #include "platform/dos_names.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -47,6 +49,15 @@ std::vector<std::string> ReadOtherSpellings(const std::string& hostDir) {
     return names;
 }
 
+// Directories looked at in the current DOS call; a call looks at one or two.
+struct LookedAt {
+    uint64_t call = 0;  // the machine's service count then
+    std::string hostDir;
+    struct stat info;
+};
+std::array<LookedAt, 2> lookedAt;
+size_t nextLook = 0;
+
 // Whether the names remembered for `hostDir` are those of the directory in state `info`.
 bool Remembers(const std::string& hostDir, const struct stat& info) {
     auto found = remembered.find(hostDir);
@@ -55,10 +66,23 @@ bool Remembers(const std::string& hostDir, const struct stat& info) {
 
 }  // namespace
 
+bool DosDirectoryNow(const std::string& hostDir, struct stat* info) {
+    for (const LookedAt& look : lookedAt) {
+        if (look.call == MachineServiceCount() && look.hostDir == hostDir) {
+            *info = look.info;
+            return true;
+        }
+    }
+    if (stat(hostDir.c_str(), info) != 0) return false;
+    lookedAt[nextLook] = {MachineServiceCount(), hostDir, *info};
+    nextLook = (nextLook + 1) % lookedAt.size();
+    return true;
+}
+
 const std::vector<std::string>& DosOtherSpellings(const std::string& hostDir) {
     static const std::vector<std::string> kNone;
     struct stat info;
-    if (stat(hostDir.c_str(), &info) != 0) return kNone;
+    if (!DosDirectoryNow(hostDir, &info)) return kNone;
     if (Remembers(hostDir, info)) return remembered[hostDir].names;
     if (remembered.size() >= kMostDirectories) remembered.clear();
     // The state is taken before the names are read: a change in between makes the next call
@@ -69,16 +93,17 @@ const std::vector<std::string>& DosOtherSpellings(const std::string& hostDir) {
     return entry.names;
 }
 
-DosOwnChange::DosOwnChange(const std::string& hostDir) : hostDir_(hostDir) {
-    struct stat info;
-    known_ = stat(hostDir_.c_str(), &info) == 0 && Remembers(hostDir_, info);
-}
+DosOwnChange::DosOwnChange(const std::string& hostDir, const struct stat& before)
+    : hostDir_(hostDir), known_(Remembers(hostDir, before)) {}
 
 void DosOwnChange::Done(const std::string& removed) {
+    // The change made a new state: what this call saw before it is gone.
+    for (LookedAt& look : lookedAt)
+        if (look.hostDir == hostDir_) look.call = 0;
     auto found = remembered.find(hostDir_);
     if (found == remembered.end()) return;
     struct stat info;
-    if (!known_ || stat(hostDir_.c_str(), &info) != 0) {
+    if (!known_ || !DosDirectoryNow(hostDir_, &info)) {
         remembered.erase(found);
         return;
     }
@@ -89,4 +114,5 @@ void DosOwnChange::Done(const std::string& removed) {
 
 void DosSpellingsReset() {
     remembered.clear();
+    lookedAt = {};
 }

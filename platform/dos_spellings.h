@@ -14,16 +14,25 @@
 // the one DOS sees.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
 // Sorted byte-wise; empty when the directory cannot be read.
 const std::vector<std::string>& DosOtherSpellings(const std::string& hostDir);
 
+// The state of a host directory, looked at once per DOS call: within one call the spellings
+// memory, the check that the directory may be written and a change's state before it share one
+// look (what another process changes in those microseconds is the same-tick race above). False
+// when the directory cannot be looked at.
+bool DosDirectoryNow(const std::string& hostDir, struct stat* info);
+
 // Brackets one change the machine makes to a host directory.
 class DosOwnChange {
   public:
-    explicit DosOwnChange(const std::string& hostDir);
+    // `before`: the directory looked at just before the change.
+    DosOwnChange(const std::string& hostDir, const struct stat& before);
     // After the change succeeded; `removed` is the host name it took away, if it took one.
     void Done(const std::string& removed = {});
 

@@ -28,14 +28,7 @@ void DriveMount(uint8_t number, std::unique_ptr<Volume> volume) {
 
 bool DriveResolve(Drive& drive, const std::vector<std::string>& names, size_t count,
                   VolumeEntry* dir) {
-    VolumeEntry at = drive.volume->Root();
-    for (size_t i = 0; i < count && i < names.size(); ++i) {
-        VolumeEntry next;
-        if (!drive.volume->Lookup(at, names[i], &next) || !next.directory) return false;
-        at = std::move(next);
-    }
-    *dir = std::move(at);
-    return true;
+    return drive.volume->Resolve(names, count, dir);
 }
 
 std::string DriveHostCurrentDirectory(uint8_t number) {

@@ -1,6 +1,7 @@
 #include "platform/host_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 
@@ -19,8 +20,11 @@ bool InsideDrive(const std::string& root, const std::string& hostPath) {
     return target == root || target.rfind(root + "/", 0) == 0;
 }
 
-bool Visible(const std::string& root, HostName* entry) {
-    if (lstat(entry->hostPath.c_str(), &entry->info) != 0) return false;
+// `dirFd`, when given, is the open directory the entry lies in: the host then looks up one name
+// instead of the whole path.
+bool Visible(const std::string& root, HostName* entry, int dirFd = AT_FDCWD) {
+    const char* name = dirFd == AT_FDCWD ? entry->hostPath.c_str() : entry->hostName.c_str();
+    if (fstatat(dirFd, name, &entry->info, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISLNK(entry->info.st_mode)) {
         if (!InsideDrive(root, entry->hostPath)) return false;
         if (stat(entry->hostPath.c_str(), &entry->info) != 0) return false;
@@ -34,11 +38,9 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 // The host names of a directory that are valid 8.3 names, sorted by their entry form and, for
 // names that differ only in case, by host spelling. Nothing is looked at beyond the names.
-std::vector<HostName> ReadNames(const std::string& hostDir) {
+std::vector<HostName> ReadNames(const std::string& hostDir, DIR* dir) {
     std::vector<HostName> entries;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostDir.c_str()), closedir);
-    if (!dir) return entries;
-    while (dirent* item = readdir(dir.get())) {
+    while (dirent* item = readdir(dir)) {
         HostName entry;
         if (!DosParseName(item->d_name, &entry.fcb)) continue;
         entry.hostName = item->d_name;
@@ -88,9 +90,11 @@ bool HostLookup(const std::string& root, const std::string& hostDir, const std::
 
 std::vector<HostName> HostList(const std::string& root, const std::string& hostDir) {
     std::vector<HostName> visible;
-    for (HostName& entry : ReadNames(hostDir)) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostDir.c_str()), closedir);
+    if (!dir) return visible;
+    for (HostName& entry : ReadNames(hostDir, dir.get())) {
         if (!visible.empty() && visible.back().fcb == entry.fcb) continue;
-        if (Visible(root, &entry)) visible.push_back(std::move(entry));
+        if (Visible(root, &entry, dirfd(dir.get()))) visible.push_back(std::move(entry));
     }
     return visible;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/dos_spellings.h"
+#include "platform/host_dirs.h"
 #include "platform/host_names.h"
 
 namespace {
@@ -72,15 +73,19 @@ std::string BaseName(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-bool DirectoryWritable(const std::string& hostDir) {
-    struct stat info;
-    return stat(hostDir.c_str(), &info) == 0 && !HostReadOnly(info);
+// Looks at a directory about to be changed: whether new names may go into it, and its state
+// before the change.
+bool DirectoryWritable(const std::string& hostDir, struct stat* before) {
+    return DosDirectoryNow(hostDir, before) && !HostReadOnly(*before);
 }
 
-// Runs a host call that sets errno on failure (result < 0) inside a change of `hostDir`.
+// Runs a host call that sets errno on failure (result < 0) as a change of the names in
+// `hostDir`, which must be writable.
 template <typename Call>
 int Change(const std::string& hostDir, const std::string& removed, Call call) {
-    DosOwnChange change(hostDir);
+    struct stat before;
+    if (!DirectoryWritable(hostDir, &before)) return EACCES;
+    DosOwnChange change(hostDir, before);
     if (call() < 0) return errno;
     change.Done(removed);
     return 0;
@@ -89,7 +94,7 @@ int Change(const std::string& hostDir, const std::string& removed, Call call) {
 class HostVolume : public Volume {
   public:
     HostVolume(std::string root, bool fixed, uint64_t freeCapKiB)
-        : root_(std::move(root)), fixed_(fixed), freeCapKiB_(freeCapKiB) {}
+        : root_(std::move(root)), fixed_(fixed), freeCapKiB_(freeCapKiB), held_(root_) {}
 
     bool Fixed() const override { return fixed_; }
 
@@ -110,6 +115,24 @@ class HostVolume : public Volume {
             if (fixed_ && Writable(fs)) *free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
         }
         if (freeCapKiB_ != 0) *free = std::min(*free, freeCapKiB_ * 1024);
+    }
+
+    bool Resolve(const std::vector<std::string>& names, size_t count, VolumeEntry* dir) override {
+        count = std::min(count, names.size());
+        if (count == 0) return Volume::Resolve(names, 0, dir);
+        std::string relative;
+        for (size_t i = 0; i < count; ++i) relative += (i ? "/" : "") + names[i];
+        if (held_.Find(relative)) {
+            VolumeEntry found;
+            DosParseName(names[count - 1], &found.fcb);
+            found.where = held_.PathOf(relative);
+            found.directory = true;
+            *dir = std::move(found);
+            return true;
+        }
+        if (!Volume::Resolve(names, count, dir)) return false;
+        if (dir->where == held_.PathOf(relative)) held_.Hold(relative);
+        return true;
     }
 
     std::vector<VolumeEntry> List(const VolumeEntry& dir) override {
@@ -138,45 +161,46 @@ class HostVolume : public Volume {
 
     int Create(const VolumeEntry& dir, const std::string& name, const VolumeEntry* existing,
                bool readOnly, std::unique_ptr<VolumeFile>* opened) override {
-        std::string target;
-        int flags = O_RDWR | O_CLOEXEC;
-        if (existing) {
-            target = existing->where;
-            flags |= O_TRUNC;
-        } else {
-            if (!DirectoryWritable(dir.where)) return EACCES;
-            // New entries are upper case, as on FAT.
-            target = dir.where + "/" + name;
-            flags |= O_CREAT | O_EXCL;
-        }
         int fd = -1;
-        int error = Change(dir.where, {}, [&] {
-            fd = open(target.c_str(), flags, readOnly ? 0444 : 0666);
-            return fd;
-        });
+        int error = 0;
+        if (existing) {
+            // Cutting a file to nothing leaves the directory's names as they are.
+            fd = open(existing->where.c_str(), O_RDWR | O_CLOEXEC | O_TRUNC);
+            if (fd < 0) error = errno;
+        } else {
+            // New entries are upper case, as on FAT.
+            std::string target = dir.where + "/" + name;
+            error = Change(dir.where, {}, [&] {
+                fd = open(target.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL,
+                          readOnly ? 0444 : 0666);
+                return fd;
+            });
+        }
         if (error == 0) *opened = std::make_unique<HostFile>(fd);
         return error;
     }
 
     int MakeDirectory(const VolumeEntry& dir, const std::string& name) override {
-        if (!DirectoryWritable(dir.where)) return EACCES;
         std::string target = dir.where + "/" + name;
         return Change(dir.where, {}, [&] { return mkdir(target.c_str(), 0777); });
     }
 
     int Delete(const VolumeEntry& dir, const VolumeEntry& file) override {
-        if (!DirectoryWritable(dir.where)) return EACCES;
         return Change(dir.where, BaseName(file.where), [&] { return unlink(file.where.c_str()); });
     }
 
     int Rename(const VolumeEntry& fromDir, const VolumeEntry& from, const VolumeEntry& toDir,
                const std::string& toName) override {
-        if (!DirectoryWritable(fromDir.where) || !DirectoryWritable(toDir.where)) return EACCES;
+        // Within one directory there is one change, which a second record would not know.
+        bool within = toDir.where == fromDir.where;
+        struct stat fromBefore, toBefore;
+        if (!DirectoryWritable(fromDir.where, &fromBefore) ||
+            (!within && !DirectoryWritable(toDir.where, &toBefore)))
+            return EACCES;
         std::string target = toDir.where + "/" + toName;
-        DosOwnChange fromChange(fromDir.where);
-        // Within one directory there is one change, which the second record would not know.
+        DosOwnChange fromChange(fromDir.where, fromBefore);
         std::optional<DosOwnChange> toChange;
-        if (toDir.where != fromDir.where) toChange.emplace(toDir.where);
+        if (!within) toChange.emplace(toDir.where, toBefore);
         // The new name does not exist (the caller looked), so the rename replaces nothing.
         if (rename(from.where.c_str(), target.c_str()) != 0) return errno;
         fromChange.Done(BaseName(from.where));
@@ -197,6 +221,7 @@ class HostVolume : public Volume {
     std::string root_;  // canonical host path, no trailing "/"
     bool fixed_;
     uint64_t freeCapKiB_;
+    HostHeldDirs held_;
 };
 
 }  // namespace

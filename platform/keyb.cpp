@@ -20,6 +20,8 @@ void MultiplexService(RealModeRegisters& regs) {
 
 const char* LetterPair(KeyboardLayout layout) {
     switch (layout) {
+        case KeyboardLayout::kGb:
+            return "UK";
         case KeyboardLayout::kFr:
             return "FR";
         case KeyboardLayout::kDe:
@@ -53,10 +55,9 @@ bool KeybParseLayout(const char* name, KeyboardLayout* layout) {
     static const struct {
         const char* name;
         KeyboardLayout layout;
-    } kNames[] = {{"us", KeyboardLayout::kUs},
-                  {"fr", KeyboardLayout::kFr},
-                  {"de", KeyboardLayout::kDe},
-                  {"es", KeyboardLayout::kEs},
+    } kNames[] = {{"us", KeyboardLayout::kUs}, {"gb", KeyboardLayout::kGb},
+                  {"uk", KeyboardLayout::kGb}, {"fr", KeyboardLayout::kFr},
+                  {"de", KeyboardLayout::kDe}, {"es", KeyboardLayout::kEs},
                   {"it", KeyboardLayout::kIt}};
     for (const auto& entry : kNames) {
         if (std::strcmp(entry.name, name) == 0) {

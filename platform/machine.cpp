@@ -157,8 +157,19 @@ void MachineWaitForInput() {
     Service(true);
 }
 
+namespace {
+
+uint64_t serviceCount = 0;  // main flow only
+
+}  // namespace
+
 void MachineServicePoint() {
+    ++serviceCount;
     Service(false);
+}
+
+uint64_t MachineServiceCount() {
+    return serviceCount;
 }
 
 void MachineRequestTermination(int status) {

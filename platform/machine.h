@@ -34,6 +34,9 @@ MachineMode MachineCurrentMode();
 void MachineIdle();
 void MachineWaitForInput();
 void MachineServicePoint();
+// How many service points have passed: every DOS call starts with one, so what the machine saw
+// of the host under the same count was seen in the same DOS call.
+uint64_t MachineServiceCount();
 
 // Asks for a platform-forced end: at the next service point the extender's termination
 // callback runs (if the program registered one), then the process ends with `status`. A request

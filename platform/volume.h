@@ -51,6 +51,21 @@ class Volume {
     // Bytes free for new files and bytes in all.
     virtual void Space(uint64_t* free, uint64_t* total) = 0;
 
+    // The directory made of the first `count` of `names` below the root; false when one of
+    // them is missing or no directory. Name by name through Lookup, unless the volume knows a
+    // shorter way to the same answer, which may leave the directory's own time and read-only
+    // mark out (0 and false): its parent's Lookup gives them.
+    virtual bool Resolve(const std::vector<std::string>& names, size_t count, VolumeEntry* dir) {
+        VolumeEntry at = Root();
+        for (size_t i = 0; i < count && i < names.size(); ++i) {
+            VolumeEntry next;
+            if (!Lookup(at, names[i], &next) || !next.directory) return false;
+            at = std::move(next);
+        }
+        *dir = std::move(at);
+        return true;
+    }
+
     // The visible entries of a directory, sorted by entry form, one per DOS name.
     virtual std::vector<VolumeEntry> List(const VolumeEntry& dir) = 0;
     // One canonical DOS name in a directory. False when no visible entry has that name.

@@ -498,6 +498,8 @@ KeyboardLayout LayoutFromKeymap() {
     if (y == 'z') return KeyboardLayout::kDe;
     if (semicolon == 0xF1) return KeyboardLayout::kEs;
     if (semicolon == 0xF2) return KeyboardLayout::kIt;
+    // The key beside Enter: "\" on a US board, "#" on a UK one (whose "\" is left of Z).
+    if (SDL_GetKeyFromScancode(SDL_SCANCODE_BACKSLASH) == '#') return KeyboardLayout::kGb;
     return KeyboardLayout::kUs;
 }
 

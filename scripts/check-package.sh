@@ -22,6 +22,10 @@ status=0
 wanted=$(build/release/launcher/morvante-install --version)
 got=$(/usr/bin/morvante-install --version) || status=1
 [[ $got == "$wanted" ]] || { echo "FAIL the installed program says '$got', wanted '$wanted'"; status=1; }
+for file in /usr/share/man/man1/morvante-install.1 /usr/share/icons/hicolor/64x64/apps/morvante-install.png; do
+  [[ -f $file ]] || { echo "FAIL the package did not install $file"; status=1; }
+done
+desktop-file-validate /usr/share/applications/morvante-install.desktop || status=1
 "${apt[@]}" purge morvante-install >/dev/null
 after=$(packages)
 if [[ $before != "$after" ]]; then

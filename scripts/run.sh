@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the installer if needed and runs it; every argument goes to morvante-install.
 # Without --medium it installs from a demo medium written into build/demo-medium (again when
-# the tool that writes it has changed); after OK the demo's hardware setup opens in DOSBox.
+# the tool that writes it has changed; an ISO image of it beside it, build/demo-medium.iso);
+# after OK the demo's hardware setup opens in DOSBox.
 # What it does before the installer starts is said on stderr.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +36,12 @@ if ! $asks_only && [[ " ${args[*]-} " != *" --medium "* && " ${args[*]-} " != *"
     "$tool" --out "$medium.partial" >/dev/null
     rm -rf "$medium"
     mv "$medium.partial" "$medium"
+  fi
+  # The same files as a disc image, for trying `--medium build/demo-medium.iso`.
+  if [[ ! -f $medium.iso || $medium -nt $medium.iso ]]; then
+    say "writing its ISO image into build/demo-medium.iso"
+    xorriso -as mkisofs -J -R -V MORVANTE -o "$medium.iso.partial" "$medium" >/dev/null 2>&1
+    mv "$medium.iso.partial" "$medium.iso"
   fi
   args=(--medium "$medium" "${args[@]}")
 fi

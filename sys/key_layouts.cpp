@@ -1,4 +1,4 @@
-// The five keyboard layouts, as KEYB's tables map scan codes (set 1) to key codes.
+// The six keyboard layouts, as KEYB's tables map scan codes (set 1) to key codes.
 //
 // Character values are written as characters (code page 437 below 80h is ASCII); everything
 // else is a hexadecimal key code. The national tables are the default table with some rows
@@ -27,6 +27,7 @@ constexpr KeyLayout WithRows(const KeyLayout& base, std::span<const KeyLayoutRow
 
 // clang-format off
 
+// The BIOS's own table, in force when KEYB is not loaded: a US board's.
 constexpr KeyLayout kDefaultLayout = {{
       //  Plain   Shift    Ctrl     Alt      E0   AltGr       scan key
         {     0,      0,      0,      0,      0,      0},  // 00h
@@ -72,7 +73,7 @@ constexpr KeyLayout kDefaultLayout = {{
         {  '\'',   0x22,   0x22,   0x22,      0,   0x22},  // 28h '
         {  0x60,   0x7E,   0x7E,   0x7E,      0,   0x7E},  // 29h
         {     0,      0,      0,      0,      0,      0},  // 2Ah left Shift
-        {   '#',   0x7C,   0x7C,   0x7C,      0,   0x7C},  // 2Bh #
+        {  0x5C,   0x7C,   0x7C,   0x7C,      0,   0x7C},  // 2Bh \ (above Enter)
         {   'z',    'Z',    'Z', 0x2C00,      0, 0x2C00},  // 2Ch Z
         {   'x',    'X',    'X', 0x2D00,      0, 0x2D00},  // 2Dh X
         {   'c',    'C',    'C', 0x2E00,      0, 0x2E00},  // 2Eh C
@@ -120,6 +121,13 @@ constexpr KeyLayout kDefaultLayout = {{
         {0xFF00,      0,      0,      0,      0,      0},  // 58h F12
 }};
 
+// KEYB UK. The key beside Enter (2Bh) carries "#" on a UK board, and "\" is the key left of Z
+// (56h); a US board has no key left of Z, and its "\" is that key beside Enter, above it.
+constexpr KeyLayoutRow kBritishRows[] = {
+    // scan  Plain   Shift    Ctrl     Alt      E0   AltGr        key
+    {0x2B, {   '#',   0x7C,   0x7C,   0x7C,      0,   0x7C}},  // #
+};
+
 constexpr KeyLayoutRow kFrenchRows[] = {
     // scan  Plain   Shift    Ctrl     Alt      E0   AltGr        key
     {0x02, {   '&',    '1',    '1', 0x7800,      0,      0}},  // 1
@@ -158,7 +166,7 @@ constexpr KeyLayoutRow kFrenchRows[] = {
     {0x26, {   'l',    'L',    'L', 0x2600,      0,    'L'}},  // L
     {0x27, {   'm',    'M',    'M',    'M',      0,    'M'}},  // ;
     {0x28, {  0x97,    '%',    '%',    '%',      0,    '%'}},  // '
-    {0x29, {  0x2A,   0x2A,   0x2A,   0x2A,      0,   0x2A}},  //
+    {0x29, {  0xFD,      0,      0,      0,      0,      0}},  // key left of 1
     {0x2B, {  0x2A,   0xAB,   0xAB,   0xAB,      0,   0xAB}},  // #
     {0x2C, {   'w',    'W',    'W',    'W',      0,    'W'}},  // Z
     {0x2D, {   'x',    'X',    'X',    'X',      0,    'X'}},  // X
@@ -210,7 +218,7 @@ constexpr KeyLayoutRow kGermanRows[] = {
     {0x26, {   'l',    'L',    'L', 0x2600,      0,      0}},  // L
     {0x27, {  0x94,   0x99,   0x99,   0x99,      0,      0}},  // ;
     {0x28, {  0x84,   0x8E,   0x8E,   0x8E,      0,      0}},  // '
-    {0x29, {   '#',   '\'',   '\'',   '\'',      0,      0}},  //
+    {0x29, {   '^',   0xF8,   0xF8,   0xF8,      0,      0}},  // key left of 1
     {0x2B, {   '#',    '#',    '#',    '#',      0,    '#'}},  // #
     {0x2C, {   'y',    'Y',    'Y', 0x2C00,      0, 0x2C00}},  // Z
     {0x32, {   'm',    'M',    'M', 0x3200,      0,   0xAB}},  // M
@@ -257,7 +265,7 @@ constexpr KeyLayoutRow kSpanishRows[] = {
     {0x26, {   'l',    'L',    'L', 0x2600,      0,      0}},  // L
     {0x27, {  0xA4,   0xA5,   0xA5,   0xA5,      0,      0}},  // ;
     {0x28, {  '\'',   0x22,   0x22,   0x22,      0,    '{'}},  // '
-    {0x29, {  0x87,   0x80,   0x80,   0x80,      0,    '}'}},  //
+    {0x29, {  0xA7,   0xA6,   0xA6,   0xA6,      0,   0x5C}},  // key left of 1
     {0x2B, {  0x87,   0x80,   0x80,   0x80,      0,    '}'}},  // #
     {0x2C, {   'z',    'Z',    'Z', 0x2C00,      0,      0}},  // Z
     {0x2D, {   'x',    'X',    'X', 0x2D00,      0,      0}},  // X
@@ -287,7 +295,7 @@ constexpr KeyLayoutRow kItalianRows[] = {
     {0x1B, {   '+',   0x2A,   0x2A,   0x2A,      0,    ']'}},  // ]
     {0x27, {  0x95,   0x80,   0x80,   0x80,      0,   0x40}},  // ;
     {0x28, {  0x85,   '\'',   '\'',   '\'',      0,    '#'}},  // '
-    {0x29, {  0x97,    '$',    '$',    '$',      0,      0}},  //
+    {0x29, {  0x5C,   0x7C,   0x7C,   0x7C,      0,      0}},  // key left of 1
     {0x2B, {  0x97,   0xAA,   0xAA,   0xAA,      0,      0}},  // #
     {0x33, {   ',',    ';',    ';',    ';',      0,      0}},  // ,
     {0x34, {   '.',    ':',    ':',    ':',      0,      0}},  // .
@@ -301,6 +309,7 @@ constexpr KeyLayoutRow kItalianRows[] = {
 
 constinit const KeyLayoutSet KeyLayouts = {
     kDefaultLayout,
+    WithRows(kDefaultLayout, kBritishRows),
     WithRows(kDefaultLayout, kFrenchRows),
     WithRows(kDefaultLayout, kGermanRows),
     WithRows(kDefaultLayout, kSpanishRows),

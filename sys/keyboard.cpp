@@ -54,6 +54,7 @@ const KeyLayout& ChooseLayout() {
     uint16_t offset = static_cast<uint16_t>(regs.edi + kKeybLayoutOffset);
     uint8_t first = *RealModePointer(regs.es, offset);
     uint8_t second = *RealModePointer(regs.es, static_cast<uint16_t>(offset + 1));
+    if (first == 'U' && second == 'K') return KeyLayouts.british;
     if (first == 'F' && second == 'R') return KeyLayouts.french;
     if (first == 'G' && second == 'R') return KeyLayouts.german;
     if (first == 'I' && second == 'T') return KeyLayouts.italian;
@@ -165,6 +166,8 @@ void KeyboardInterrupt(CpuRegisters&) {
 
 const KeyLayout& KeyboardLayoutFor(KeyboardLayout id) {
     switch (id) {
+        case KeyboardLayout::kGb:
+            return KeyLayouts.british;
         case KeyboardLayout::kFr:
             return KeyLayouts.french;
         case KeyboardLayout::kDe:

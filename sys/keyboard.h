@@ -32,10 +32,11 @@ struct KeyLayout {
     uint16_t codes[kKeyLayoutRows][kKeyColumnCount];
 };
 
-// The five tables live in one record so a single locked range covers everything the interrupt
+// The six tables live in one record so a single locked range covers everything the interrupt
 // handler can read.
 struct KeyLayoutSet {
     KeyLayout defaultLayout;  // US keyboards, and any layout KEYB names that is not below
+    KeyLayout british;
     KeyLayout french;
     KeyLayout german;
     KeyLayout spanish;

@@ -60,7 +60,8 @@ check medium-on-default-drive 2 - 'a fixed drive has that letter' -- \
   "$bin" --headless --medium "$work/medium" --script "$work/wait.script" --medium-drive C
 # Nothing is made on disk before every option has been judged, whichever one is refused.
 for refused in "--medium $work/none" "--medium $work/not-a-medium" "--shots $work/none" \
-               "--script $work/bad.script" "--script $work/none.script"; do
+               "--script $work/bad.script" "--script $work/none.script" \
+               "--cwd-file $work/none/cwd"; do
   # shellcheck disable=SC2086  # each case is a few words without spaces
   "$bin" --headless --medium "$work/medium" --script "$work/wait.script" $refused \
     >/dev/null 2>&1 </dev/null
@@ -81,6 +82,12 @@ check shots-missing 2 - "pictures cannot be written to .*none: it is not a direc
 check shots-a-file 2 - "pictures cannot be written to .*a-file" -- \
   "$bin" --headless --medium "$work/medium" --drive "C=$work/c" --script "$work/wait.script" \
   --shots "$work/a-file"
+check cwd-file-nowhere 2 - "--cwd-file .*none/cwd cannot be written" -- \
+  "$bin" --headless --medium "$work/medium" --drive "C=$work/c" --script "$work/wait.script" \
+  --cwd-file "$work/none/cwd"
+check cwd-file-a-directory 2 - "--cwd-file .*medium cannot be written" -- \
+  "$bin" --headless --medium "$work/medium" --drive "C=$work/c" --script "$work/wait.script" \
+  --cwd-file "$work/medium"
 # The current directory is where pictures go by default: judged when the script takes one.
 mkdir -p "$work/read-only"
 chmod a-w "$work/read-only"

@@ -5,8 +5,8 @@
 # CD at the drive PATH.MV names and the chosen language; the desktop entry, run as a desktop
 # runs it (gio launch), must start the game the same way. Then the edges: headless starts
 # nothing by default, no emulator gives one line saying what to do, hostile paths survive both
-# files or are refused whole, and the emulator's status does not become ours. (In a window:
-# window_install_test.sh.)
+# files or are refused whole, the emulator's status does not become ours, and a disc image as
+# the medium is mounted as one. (In a window: window_install_test.sh.)
 #   hand_off_test.sh INSTALLER MAKE_MEDIUM REPORT_COM
 set -uo pipefail
 bin=$(realpath "$1")
@@ -42,7 +42,7 @@ chmod +x "$work/recorder"
 install() {  # install NAME DRIVE-C-DIR OPTIONS...: status in $status, output in $work/NAME.err
   local name=$1 drive=$2; shift 2
   mkdir -p "$drive"
-  timeout 120 "$bin" --headless --script "$work/install.script" --medium "$work/medium" \
+  timeout 120 "$bin" --headless --script "$work/install.script" --medium "${MEDIUM:-$work/medium}" \
     --drive "C=$drive" "$@" >"$work/$name.out" 2>"$work/$name.err"
   status=$?
 }
@@ -73,6 +73,9 @@ grep -qx 'mount C "'"$drive"'"' "$config/setup.conf" || fail "hand-off: setup.co
 
 # 2. The menu entry: valid, with its icon, and its Exec line as a desktop runs it starts the game.
 desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "the entry is not valid: $(cat "$work/validate")"
+# And the installer's own, which cmake --install puts in place.
+desktop-file-validate "$(dirname "$0")/../../launcher/morvante-install.desktop" >"$work/validate" 2>&1 ||
+  fail "the installer's entry is not valid: $(cat "$work/validate")"
 for size in 32 64 128; do
   icon=$HOME/.local/share/icons/hicolor/${size}x$size/apps/morvante.png
   [[ $(head -c 8 "$icon" 2>/dev/null | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
@@ -126,6 +129,16 @@ RECORD=$work/refused.args install refused "$work/say \"hi\"" --hand-off --emulat
 grep -qF 'double quote' "$work/refused.err" || fail "refused: stderr says '$(cat "$work/refused.err")'"
 [[ ! -e $config/setup.conf && ! -e $config/game.conf && ! -e $entry && ! -e $work/refused.args ]] ||
   fail "refused: something was written or started"
+
+# 8. The medium as an ISO image with a space in its name: DOSBox mounts the image itself, at the
+#    letter PATH.MV names, and the game finds its CD there.
+image="$work/Morvante disc.iso"
+xorriso -as mkisofs -J -R -V MORVANTE -o "$image" "$work/medium" >/dev/null 2>&1 || fail "xorriso"
+MEDIUM=$image install image "$work/image c" --medium-drive F --hand-off --emulator dosbox
+[[ $status -eq 0 ]] || fail "image: status $status ($(tail -3 "$work/image.err"))"
+grep -qxF "imgmount F \"$image\" -t iso" "$config/setup.conf" ||
+  fail "image: setup.conf does not mount the image: $(grep mount "$config/setup.conf")"
+expect_report image "$work/image c/MORVANTE/REPORT.TXT" 'C:\MORVANTE\SETUP.EXE'
 
 echo "$failures failed"
 [[ $failures -eq 0 ]]

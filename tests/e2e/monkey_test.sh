@@ -69,7 +69,7 @@ run_seed() {  # run_seed SEED
   seed=$1
   local dir=$work/run status ticks how outside
   rm -rf "$dir"
-  mkdir -p "$dir/c" "$dir/d" "$dir/cwd" "$dir/home" "$dir/shots"
+  mkdir -p "$dir/c" "$dir/d" "$dir/cwd" "$dir/home" "$dir/shots" "$dir/xdg"
   case $((seed % 3)) in
     1) cp -a "$work/previous/." "$dir/c/" ;;
     2) echo "in the way" >"$dir/c/MORVANTE" && touch -d 2000-01-01 "$dir/c/MORVANTE" ;;
@@ -78,7 +78,10 @@ run_seed() {  # run_seed SEED
   : >"$dir/trace"
   touch -d "$old" "$dir/stamp"
   # A run that never ends is a failure of its own, named by its seed.
-  (cd "$dir/cwd" && HOME=$dir/home XDG_DATA_HOME=$dir/home/.local/share MORVANTE_TRACE=$dir/trace \
+  # A completed install writes the emulator's configuration and the menu entry: under $dir/xdg,
+  # the one place besides C: where a run may write.
+  (cd "$dir/cwd" && HOME=$dir/home XDG_CONFIG_HOME=$dir/xdg/config XDG_DATA_HOME=$dir/xdg/data \
+     MORVANTE_TRACE=$dir/trace \
      timeout 120 "$bin" --headless --keyboard us --medium "$work/medium" --drive "C=$dir/c" \
      --drive "D=$dir/d,freesize=64" --script "$dir/script" --shots "$dir/shots" \
      >"$dir/out" 2>"$dir/err")
@@ -92,10 +95,12 @@ run_seed() {  # run_seed SEED
 
   case $status in
     0) grep -qx 'screen completion' "$dir/trace" || fail "status 0 without the completion screen"
-       [[ ! -s $dir/out ]] || fail "printed '$(head -c 200 "$dir/out")' after a completed install" ;;
+       [[ ! -s $dir/out ]] || fail "printed '$(head -c 200 "$dir/out")' after a completed install"
+       [[ -s $dir/xdg/config/morvante/setup.conf ]] || fail "no emulator configuration after a completed install" ;;
     1) # Aborted: the message and two line ends. The script ran out: nothing.
        [[ ! -s $dir/out || ($(wc -l <"$dir/out") -eq 2 && -z $(tail -n 1 "$dir/out")) ]] ||
-         fail "printed '$(head -c 200 "$dir/out")'" ;;
+         fail "printed '$(head -c 200 "$dir/out")'"
+       [[ -z $(find "$dir/xdg" -mindepth 1 -type f) ]] || fail "emulator files written though nothing was installed" ;;
     124) fail "the run did not end within 120 s" ;;
     *) fail "status $status" ;;
   esac

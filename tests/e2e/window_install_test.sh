@@ -38,11 +38,11 @@ if start --medium "$work/medium" --drive "C=$work/c" --cwd-file "$work/cwd" --em
   until_true 30 traced "screen drive" && until_true 30 settled || fail "no drive screen"
   click_at 60 170
   until_true 30 traced "screen directory" && until_true 30 settled || fail "no directory screen"
-  # "C:\MORVANTE" back to "C:\", then "games\mv" (the backslash is the key left of Z on the
-  # layout the installer uses for a US host); the field takes one key a poll, so the typing
-  # is done when the picture has settled again.
+  # "C:\MORVANTE" back to "C:\", then "games\mv", the backslash on the key above Enter as on
+  # the virtual display's US board (window_keyboard_test.sh types on the other layouts); the
+  # field takes one key a poll, so the typing is done when the picture has settled again.
   for _ in 1 2 3 4 5 6 7 8; do key_code 22; done
-  for code in 42 38 58 26 39 94 58 55; do key_code "$code"; done
+  for code in 42 38 58 26 39 51 58 55; do key_code "$code"; done
   until_true 30 settled || fail "the typing never settled"
   click_at 65 170
   until_true 60 traced "screen completion" && until_true 30 settled || fail "no completion screen"

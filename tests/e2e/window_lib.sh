@@ -41,8 +41,10 @@ start() {  # start ARGS...: runs the installer in a window; waits for the langua
   : >"$work/trace"
   MORVANTE_TRACE=$work/trace "$bin" --scale 2 "$@" >"$work/out" 2>"$work/err" &
   pid=$!
-  until_true 60 window_id || { fail "no window"; return 1; }
+  # The window is looked for once the program draws in it: SDL may replace the first window it
+  # opens by another of the same name when it sets up the renderer.
   until_true 60 traced "screen language" || { fail "the language screen never came"; return 1; }
+  until_true 60 window_id || { fail "no window"; return 1; }
   until_true 60 settled || { fail "the language screen never settled"; return 1; }
   xdotool windowfocus --sync "$window" 2>/dev/null
 }

@@ -97,7 +97,7 @@ TEST(LaunchOptions, BadOptionsSayWhatIsWrong) {
         {{"--drive", "C=/x", "--drive", "c=/y"}, "drive C: is given twice"},
         {{"--drive", "D=/x", "--medium-drive", "D"},
          "the medium cannot be drive D:, a fixed drive has that letter"},
-        {{"--keyboard", "dvorak"}, "--keyboard takes us, fr, de, es or it, not 'dvorak'"},
+        {{"--keyboard", "dvorak"}, "--keyboard takes us, gb, fr, de, es or it, not 'dvorak'"},
         {{"--dpmi-memory", "-1"},
          "--dpmi-memory takes a number of bytes up to 4294967295, not '-1'"},
         {{"--dpmi-memory", "4294967296"},

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -187,6 +189,75 @@ TEST_F(DosTest, PathsNeverLeaveTheirDrive) {
     EXPECT_NE(DosMakeDirectory("C:\\..\\ESCAPE"), kDosOk);
     EXPECT_FALSE(c_.Exists("ESCAPE.TXT"));
     EXPECT_FALSE(c_.Exists("ESCAPE"));
+}
+
+// A directory a DOS path led to is kept for the next call. Whatever another process does to the
+// way there in between, the next call finds what a walk name by name finds, and never more.
+TEST_F(DosTest, ChangesBesideTheMachineToAPathItUsedAreSeen) {
+    namespace fs = std::filesystem;
+    std::string drive = c_ / "c";
+    std::string outside = c_ / "outside";
+    fs::create_directories(outside);
+    struct Case {
+        const char* top;  // each case has its own directory, TOP\DATA\X.TXT
+        std::function<void(const std::string& top)> change;
+        const char* content;  // what TOP\DATA\X.TXT reads afterwards
+    } cases[] = {
+        {"RENAMED", [](const std::string& top) { fs::rename(top, top + "2"); }, "<error 3>"},
+        {"REMOVED", [](const std::string& top) { fs::remove_all(top + "/DATA"); }, "<error 3>"},
+        {"REMADE",
+         [&](const std::string& top) {
+             fs::remove_all(top + "/DATA");
+             c_.Write(C("REMADE/DATA/X.TXT"), "remade");
+         },
+         "remade"},
+        {"RESPELT",
+         [&](const std::string& top) {
+             fs::rename(top + "/DATA", top + "/OLD");
+             c_.Write(C("RESPELT/Data/X.TXT"), "respelt");
+         },
+         "respelt"},
+        // The very directory moved out of the drive, and a link to it put in its place.
+        {"MOVEDOUT",
+         [&](const std::string& top) {
+             fs::rename(top + "/DATA", outside + "/DATA");
+             fs::create_directory_symlink(outside + "/DATA", top + "/DATA");
+         },
+         "<error 3>"},
+        {"LINKEDIN",
+         [](const std::string& top) {
+             fs::rename(top + "/DATA", top + "/REAL");
+             fs::create_directory_symlink("REAL", top + "/DATA");
+         },
+         "before"},
+    };
+    for (const Case& c : cases) {
+        std::string top = drive + "/" + c.top;
+        std::string dosName = std::string(c.top) + "\\DATA\\X.TXT";
+        c_.Write(C(std::string(c.top) + "/DATA/X.TXT"), "before");
+        EXPECT_EQ(ReadDos(dosName.c_str()), "before") << c.top;
+        EXPECT_EQ(ReadDos(dosName.c_str()), "before") << c.top;
+        c.change(top);
+        EXPECT_EQ(ReadDos(dosName.c_str()), c.content) << c.top;
+    }
+    uint16_t handle;
+    EXPECT_EQ(DosCreateFile("MOVEDOUT\\DATA\\NEW.TXT", 0, &handle), kDosPathNotFound);
+    EXPECT_FALSE(fs::exists(outside + "/DATA/NEW.TXT"));
+
+    // A path spelled otherwise on the host is walked each time: an upper-case twin made beside
+    // it is the one DOS sees from then on.
+    c_.Write(C("Mixed/DATA/X.TXT"), "mixed");
+    EXPECT_EQ(ReadDos("MIXED\\DATA\\X.TXT"), "mixed");
+    c_.Write(C("MIXED/DATA/X.TXT"), "upper");
+    EXPECT_EQ(ReadDos("MIXED\\DATA\\X.TXT"), "upper");
+
+    // The drive's own directory moved away: nothing below it is found.
+    c_.Write(C("KEPT/DATA/X.TXT"), "kept");
+    EXPECT_EQ(ReadDos("KEPT\\DATA\\X.TXT"), "kept");
+    fs::rename(drive, c_ / "moved");
+    EXPECT_EQ(ReadDos("KEPT\\DATA\\X.TXT"), "<error 3>");
+    EXPECT_NE(DosCreateFile("KEPT\\DATA\\NEW.TXT", 0, &handle), kDosOk);
+    EXPECT_FALSE(fs::exists(c_ / "moved/KEPT/DATA/NEW.TXT"));
 }
 
 TEST_F(DosTest, FindListsMatchesSortedWithDirectoriesOnlyWhenAsked) {

@@ -150,7 +150,8 @@ TEST_F(InterruptsTest, KeybAnswersTheMultiplexCheckOnlyForNationalLayouts) {
     struct Case {
         KeyboardLayout layout;
         const char* letters;
-    } cases[] = {{KeyboardLayout::kFr, "FR"},
+    } cases[] = {{KeyboardLayout::kGb, "UK"},
+                 {KeyboardLayout::kFr, "FR"},
                  {KeyboardLayout::kDe, "GR"},
                  {KeyboardLayout::kEs, "SP"},
                  {KeyboardLayout::kIt, "IT"}};

@@ -75,6 +75,22 @@ std::vector<uint32_t> TakeQueued() {
     return codes;
 }
 
+// Presses and releases a key with its modifier held; the codes it queued, the modifier's own
+// code left out.
+std::vector<uint32_t> Stroke(uint8_t scan, bool extended, KeyModifier modifier) {
+    static constexpr Key kModifierKey[] = {
+        {0x00, false}, {0x2A, false}, {0x1D, false}, {0x38, false}, {0x38, true},
+    };  // indexed by KeyModifier
+    const Key& held = kModifierKey[static_cast<int>(modifier)];
+    bool holds = modifier != KeyModifier::kNone;
+    if (holds) Press(held.scan, held.extended);
+    TakeQueued();
+    Press(scan, extended);
+    Release(scan, extended);
+    if (holds) Release(held.scan, held.extended);
+    return TakeQueued();
+}
+
 void ResetMachine() {
     CpuReset();
     PicReset();
@@ -139,6 +155,8 @@ const TranslationCase kTranslationCases[] = {
     {kUs,      kLAlt,           0x3B, false, 0x6800, "Alt+F1"},
     {kUs,      kLCtrl,          0x47, false, 0x7700, "Ctrl+Home on the keypad"},
     {kUs,      kNothing,        0x56, false, 0x5C,   "key left of Z"},
+    {kUs,      kNothing,        0x2B, false, 0x5C,   "US key above Enter"},
+    {kUs,      kLShift,         0x2B, false, 0x7C,   "US Shift bar"},
     {kUs,      kNothing,        0x57, false, 0xFE00, "F11"},
     {kUs,      kNothing,        0x58, false, 0xFF00, "F12"},
     // Precedence: Shift > Ctrl > Alt > AltGr.
@@ -154,6 +172,11 @@ const TranslationCase kTranslationCases[] = {
     {kUs,      kNothing,        0x48, false, 0x4800, "keypad 8"},
     {kUs,      kLShift,         0x48, true,  0xC800, "Shift does not change cursor Up"},
     {kUs,      kNothing,        0x35, true,  0x3500, "keypad /"},
+    // British: the default table but for the key beside Enter.
+    {kGb,      kNothing,        0x2B, false, '#',    "UK key beside Enter"},
+    {kGb,      kLShift,         0x2B, false, 0x7C,   "UK Shift of the key beside Enter"},
+    {kGb,      kNothing,        0x56, false, 0x5C,   "UK key left of Z"},
+    {kGb,      kLShift,         0x03, false, 0x40,   "UK row kept from the default"},
     // French.
     {kFr,  kNothing,        0x10, false, 'a',    "FR A where the Q is"},
     {kFr,  kNothing,        0x1E, false, 'q',    "FR Q where the A is"},
@@ -168,6 +191,8 @@ const TranslationCase kTranslationCases[] = {
     {kFr,  kAltGr,          0x02, false, 0,      "FR replaced row drops the default AltGr code"},
     {kFr,  kLAlt,           0x2C, false, 'W',    "FR Alt column of a replaced row"},
     {kFr,  kNothing,        0x3B, false, 0x3B00, "FR row kept from the default"},
+    {kFr,  kNothing,        0x29, false, 0xFD,   "FR superscript two left of 1"},
+    {kFr,  kNothing,        0x2B, false, 0x2A,   "FR asterisk beside Enter"},
     // German.
     {kDe,  kNothing,        0x15, false, 'z',    "DE Z where the Y is"},
     {kDe,  kNothing,        0x2C, false, 'y',    "DE Y where the Z is"},
@@ -178,6 +203,9 @@ const TranslationCase kTranslationCases[] = {
     {kDe,  kAltGr,          0x56, false, 0x7C,   "DE AltGr bar"},
     {kDe,  kLCtrl,          0x56, false, '>',    "DE Ctrl column of the 102nd key"},
     {kDe,  kNothing,        0x2D, false, 'x',    "DE row kept from the default"},
+    {kDe,  kNothing,        0x29, false, '^',    "DE caret left of 1"},
+    {kDe,  kLShift,         0x29, false, 0xF8,   "DE degree left of 1"},
+    {kDe,  kNothing,        0x2B, false, '#',    "DE hash beside Enter"},
     // Spanish.
     {kEs, kNothing,        0x27, false, 0xA4,   "ES n tilde"},
     {kEs, kLShift,         0x27, false, 0xA5,   "ES N tilde"},
@@ -187,6 +215,10 @@ const TranslationCase kTranslationCases[] = {
     {kEs, kLAlt,           0x1A, false, '{',    "ES Alt brace"},
     {kEs, kAltGr,          0x1A, false, '[',    "ES AltGr bracket"},
     {kEs, kNothing,        0x56, false, '<',    "ES 102nd key"},
+    {kEs, kNothing,        0x29, false, 0xA7,   "ES masculine ordinal left of 1"},
+    {kEs, kLShift,         0x29, false, 0xA6,   "ES feminine ordinal left of 1"},
+    {kEs, kAltGr,          0x29, false, 0x5C,   "ES AltGr backslash left of 1"},
+    {kEs, kNothing,        0x2B, false, 0x87,   "ES c cedilla beside Enter"},
     // Italian.
     {kIt, kNothing,        0x27, false, 0x95,   "IT o grave"},
     {kIt, kAltGr,          0x27, false, 0x40,   "IT AltGr at sign"},
@@ -197,6 +229,9 @@ const TranslationCase kTranslationCases[] = {
     {kIt, kNothing,        0x35, true,  0x3500, "IT keypad / unchanged"},
     {kIt, kAltGr,          0x02, false, 0x7800, "IT row kept from the default"},
     {kIt, kNothing,        0x10, false, 'q',    "IT letters as the default"},
+    {kIt, kNothing,        0x29, false, 0x5C,   "IT backslash left of 1"},
+    {kIt, kLShift,         0x29, false, 0x7C,   "IT bar left of 1"},
+    {kIt, kNothing,        0x2B, false, 0x97,   "IT u grave beside Enter"},
 };
 // clang-format on
 
@@ -299,11 +334,12 @@ TEST_F(KeyboardTest, LayoutFollowsKeyb) {
     const struct {
         KeyboardLayout loaded;
         const KeyLayout* table;
-        uint32_t semicolonKey;  // scan 27h, which differs on every layout
+        uint8_t scan;  // a key whose code tells the table from all the others
+        uint32_t code;
     } kCases[] = {
-        {kUs, &KeyLayouts.defaultLayout, ';'}, {kFr, &KeyLayouts.french, 'm'},
-        {kDe, &KeyLayouts.german, 0x94},       {kEs, &KeyLayouts.spanish, 0xA4},
-        {kIt, &KeyLayouts.italian, 0x95},
+        {kUs, &KeyLayouts.defaultLayout, 0x2B, 0x5C}, {kGb, &KeyLayouts.british, 0x2B, '#'},
+        {kFr, &KeyLayouts.french, 0x27, 'm'},         {kDe, &KeyLayouts.german, 0x27, 0x94},
+        {kEs, &KeyLayouts.spanish, 0x27, 0xA4},       {kIt, &KeyLayouts.italian, 0x27, 0x95},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(static_cast<int>(c.loaded));
@@ -311,8 +347,8 @@ TEST_F(KeyboardTest, LayoutFollowsKeyb) {
         InstallWith(c.loaded);
         EXPECT_EQ(KeyboardStateForTest().activeLayout, c.table);
         EXPECT_EQ(&KeyboardLayoutFor(c.loaded), c.table);
-        Press(0x27);
-        EXPECT_EQ(KeyboardGetKey(), c.semicolonKey);
+        Press(c.scan);
+        EXPECT_EQ(KeyboardGetKey(), c.code);
     }
 }
 
@@ -339,6 +375,59 @@ TEST_F(KeyboardTest, LayoutIsReadOnceAtInstall) {
     KeybLoad(kDe);
     Press(0x15);
     EXPECT_EQ(KeyboardGetKey(), uint32_t{'y'});  // German would give 'z'
+}
+
+// ---- The path's characters, typed as a person types them ----
+
+// Each keyboard as its legends show it, written independently of the tables: where its letters
+// are, what the digits on the top row need, and the keys that carry "\\" and ":". Whoever sits
+// at that keyboard with its layout loaded must get each character from the key with its legend.
+TEST_F(KeyboardTest, EveryPathCharacterComesFromTheKeyWithItsLegend) {
+    using enum KeyModifier;
+    struct LegendKey {
+        uint8_t scan;
+        KeyModifier modifier;
+    };
+    const struct {
+        KeyboardLayout layout;
+        const char* letterRows[3];  // the rows that start at scan 10h, 1Eh and 2Ch
+        KeyModifier digits;         // the digits are on 02h..0Bh
+        LegendKey backslash;
+        LegendKey colon;
+    } kKeyboards[] = {
+        {kUs, {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"}, kNone, {0x2B, kNone}, {0x27, kShift}},
+        {kGb, {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"}, kNone, {0x56, kNone}, {0x27, kShift}},
+        {kFr, {"AZERTYUIOP", "QSDFGHJKLM", "WXCVBN"}, kShift, {0x09, kAltGr}, {0x34, kNone}},
+        {kDe, {"QWERTZUIOP", "ASDFGHJKL", "YXCVBNM"}, kNone, {0x0C, kAltGr}, {0x34, kShift}},
+        {kEs, {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"}, kNone, {0x29, kAltGr}, {0x34, kShift}},
+        {kIt, {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"}, kNone, {0x29, kNone}, {0x34, kShift}},
+    };
+    constexpr uint8_t kRowStarts[] = {0x10, 0x1E, 0x2C};
+    for (const auto& keyboard : kKeyboards) {
+        SCOPED_TRACE(static_cast<int>(keyboard.layout));
+        ResetMachine();
+        InstallWith(keyboard.layout);
+        int letters = 0;
+        for (int row = 0; row < 3; ++row) {
+            for (const char* legend = keyboard.letterRows[row]; *legend; ++legend, ++letters) {
+                SCOPED_TRACE(*legend);
+                auto scan =
+                    static_cast<uint8_t>(kRowStarts[row] + (legend - keyboard.letterRows[row]));
+                uint32_t upper = static_cast<uint8_t>(*legend);
+                EXPECT_EQ(Stroke(scan, false, kShift), std::vector<uint32_t>{upper});
+                EXPECT_EQ(Stroke(scan, false, kNone), std::vector<uint32_t>{upper - 'A' + 'a'});
+            }
+        }
+        EXPECT_EQ(letters, 26);
+        for (uint32_t digit = 0; digit < 10; ++digit) {
+            auto scan = static_cast<uint8_t>(digit == 0 ? 0x0B : 0x01 + digit);
+            EXPECT_EQ(Stroke(scan, false, keyboard.digits), std::vector<uint32_t>{'0' + digit});
+        }
+        EXPECT_EQ(Stroke(keyboard.backslash.scan, false, keyboard.backslash.modifier),
+                  std::vector<uint32_t>{'\\'});
+        EXPECT_EQ(Stroke(keyboard.colon.scan, false, keyboard.colon.modifier),
+                  std::vector<uint32_t>{':'});
+    }
 }
 
 // ---- Install and remove ----
@@ -414,17 +503,21 @@ TEST(KeyboardReverseLookup, PicksThePreferredKey) {
     using enum KeyModifier;
     // clang-format off
     const StrokeCase kCases[] = {
-        {kUs,      '\\', 0x56, kNone},   // plain 56h beats Ctrl+2
+        {kUs,      '\\', 0x2B, kNone},   // plain 2Bh and 56h beat Ctrl+2; the lower wins
         {kUs,      'a',  0x1E, kNone},
         {kUs,      'A',  0x1E, kShift},  // Shift beats Ctrl
         {kUs,      '@',  0x03, kShift},
-        {kUs,      '#',  0x2B, kNone},   // plain 2Bh beats Shift+3
+        {kUs,      '#',  0x04, kShift},
+        {kGb,      '#',  0x2B, kNone},   // plain 2Bh beats Shift+3
+        {kGb,      '\\', 0x56, kNone},
         {kUs,      0x0D, 0x1C, kNone},
         {kFr,  'a',  0x10, kNone},
         {kFr,  '1',  0x02, kShift},
         {kFr,  '@',  0x0B, kAltGr},
         {kFr,  '\\', 0x09, kAltGr},
-        {kFr,  0x2A, 0x29, kNone},   // on 29h and 2Bh: the lower scan code
+        {kEs,  '\'', 0x0C, kNone},   // plain on 0Ch, 1Ah and 28h: the lowest scan code
+        {kEs,  '\\', 0x29, kAltGr},  // AltGr beats Ctrl+2
+        {kIt,  '\\', 0x29, kNone},
         {kDe,  '@',  0x10, kAltGr},
         {kDe,  'y',  0x2C, kNone},
         {kDe,  '\\', 0x0C, kAltGr},
@@ -450,9 +543,6 @@ TEST(KeyboardReverseLookup, MissingCharactersAreNotFound) {
     KeyStroke stroke{};
     EXPECT_FALSE(KeyboardKeyForCharacter(KeyLayouts.defaultLayout, 0, &stroke));
     EXPECT_FALSE(KeyboardKeyForCharacter(KeyLayouts.defaultLayout, 0xE1, &stroke));
-    // Neither table has a backslash anywhere.
-    EXPECT_FALSE(KeyboardKeyForCharacter(KeyLayouts.spanish, '\\', &stroke));
-    EXPECT_FALSE(KeyboardKeyForCharacter(KeyLayouts.italian, '\\', &stroke));
 }
 
 TEST(KeyboardReverseLookup, ColumnPreferenceOrder) {
@@ -485,10 +575,7 @@ TEST(KeyboardReverseLookup, ColumnPreferenceOrder) {
 
 // Whatever the lookup answers must be what the interrupt handler produces for that stroke.
 TEST(KeyboardReverseLookup, StrokesTypeTheirCharacter) {
-    const Key kModifierKey[] = {
-        {0x00, false}, {0x2A, false}, {0x1D, false}, {0x38, false}, {0x38, true},
-    };  // indexed by KeyModifier
-    for (KeyboardLayout id : {kUs, kFr, kDe, kEs, kIt}) {
+    for (KeyboardLayout id : {kUs, kGb, kFr, kDe, kEs, kIt}) {
         ResetMachine();
         InstallWith(id);
         for (int character = 1; character < 256; ++character) {
@@ -498,14 +585,8 @@ TEST(KeyboardReverseLookup, StrokesTypeTheirCharacter) {
                 continue;
             }
             SCOPED_TRACE(testing::Message() << static_cast<int>(id) << " char " << character);
-            const Key& modifier = kModifierKey[static_cast<int>(stroke.modifier)];
-            bool held = stroke.modifier != KeyModifier::kNone;
-            if (held) Press(modifier.scan, modifier.extended);
-            TakeQueued();
-            Press(stroke.scan, stroke.extended);
-            Release(stroke.scan, stroke.extended);
-            if (held) Release(modifier.scan, modifier.extended);
-            EXPECT_EQ(TakeQueued(), std::vector<uint32_t>{static_cast<uint32_t>(character)});
+            EXPECT_EQ(Stroke(stroke.scan, stroke.extended, stroke.modifier),
+                      std::vector<uint32_t>{static_cast<uint32_t>(character)});
         }
     }
 }
