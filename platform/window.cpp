@@ -45,11 +45,11 @@ struct Window {
     std::unique_ptr<ScriptRunner> script;
     uint64_t scriptTicks = 0;  // the timer's count when the script last stepped
     bool presentedOnce = false;
-    bool keepsBuffer = false;
+    bool keepsBuffer = false;  // the window's picture survives a present: partial ones suffice
     // Full screen made by the program itself, where no window manager would act on SDL's request;
     // `windowed` is where the window goes back to.
     bool ownFullscreen = false;
-    SDL_Rect windowed{};  // the window's picture survives a present: partial ones suffice
+    SDL_Rect windowed{};
 };
 
 Window win;
