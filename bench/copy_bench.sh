@@ -22,6 +22,7 @@
 # most 16 host system calls a copied file beyond its reads and writes, a peak under 12 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/bench_lib.sh
 positional=()
 shape=()
 window=
@@ -52,15 +53,8 @@ mkdir -p "$work/reference"
 tar -C "$work/medium" -cf - -T "$work/list" | tar -C "$work/reference" -xf -
 bytes=$(cd "$work/reference" && find . -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
 files=$(wc -l <"$work/list")
-printf 'wait 95\nclick 106 47\nwait 80\nclick 60 170\nwait 80\nclick 65 170\nwait 150\nclick 160 170\nwait 80\n' >"$work/install.script"
+write_install_script "$work/install.script"
 
-now() { date +%s.%N; }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-# Seconds between the trace lines "screen install" and "copy done".
-copy_seconds() {
-  awk '$2 == "screen" && $3 == "install" {s = $1} $2 == "copy" && $3 == "done" {e = $1}
-       END {if (s == "" || e == "") exit 1; print e - s}' "$1"
-}
 fresh() { rm -rf "$work/cp-out" "$work/rw-out" "$work/c"; mkdir -p "$work/c"; sync; }
 install() {  # install TRACE headless|window|strace|probe: one install into a fresh drive C:
   local trace=$1 prefix=() options=(--headless) out=/dev/null

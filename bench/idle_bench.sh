@@ -95,7 +95,6 @@ for run in $(seq 1 "$runs"); do
     "$(tail -1 "$work/directory.cpu")"
 done
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 column_median() { cut -d' ' -f"$2" "$work/$1.cpu" | median; }
 printf '%s s each, %s runs, medians, %% of one core (CPU time / wall time):\n' "$seconds" "$runs"
 printf '%-40s %8s %8s\n' "" program Xvfb

@@ -9,6 +9,7 @@
 # from the image runs under `perf record`, and its top functions are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/bench_lib.sh
 size=${1:-500}
 runs=${2:-5}
 scripts/build.sh release >/dev/null
@@ -19,14 +20,8 @@ trap 'rm -rf "$work"' EXIT
 
 build/release/tools/morv_make_medium --out "$work/medium" --size "$size" >/dev/null
 xorriso -as mkisofs -J -R -V MORVANTE -o "$work/medium.iso" "$work/medium" >/dev/null 2>&1
-printf 'wait 95\nclick 106 47\nwait 80\nclick 60 170\nwait 80\nclick 65 170\nwait 150\nclick 160 170\nwait 80\n' >"$work/install.script"
+write_install_script "$work/install.script"
 
-now() { date +%s.%N; }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-copy_seconds() {
-  awk '$2 == "screen" && $3 == "install" {s = $1} $2 == "copy" && $3 == "done" {e = $1}
-       END {if (s == "" || e == "") exit 1; print e - s}' "$1"
-}
 install() {  # install MEDIUM TRACE [PREFIX...]: one install into a fresh drive C:
   local medium=$1 trace=$2; shift 2
   rm -rf "$work/c"; mkdir -p "$work/c"; sync

@@ -45,7 +45,6 @@ probe() {
   echo "$fields" >>"$work/$name"
 }
 field() { sed -n "s/.*\\b$2=\\([^ ]*\\).*/\\1/p" "$work/$1"; }  # field NAME KEY: one a run
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 ms() { field "$1" "$2" | median | awk '{printf "%.1f", $1 * 1000}'; }
 kib() { field "$1" maxrss_kib | median; }
 

@@ -122,7 +122,7 @@ class ImageFile : public VolumeFile {
     std::vector<uint8_t> scratch_;
 };
 
-class ImageVolume : public Volume {
+class ImageVolume : public ReadOnlyVolume {
   public:
     ImageVolume(std::shared_ptr<Disc> disc, uint32_t rootLsn, uint64_t total)
         : disc_(std::move(disc)), rootLsn_(rootLsn), total_(total) {}
@@ -198,18 +198,6 @@ class ImageVolume : public Volume {
         *opened = std::make_unique<ImageFile>(disc_, LsnOf(file), file.size);
         return 0;
     }
-
-    int Create(const VolumeEntry&, const std::string&, const VolumeEntry*, bool,
-               std::unique_ptr<VolumeFile>*) override {
-        return EROFS;
-    }
-    int MakeDirectory(const VolumeEntry&, const std::string&) override { return EROFS; }
-    int Delete(const VolumeEntry&, const VolumeEntry&) override { return EROFS; }
-    int Rename(const VolumeEntry&, const VolumeEntry&, const VolumeEntry&,
-               const std::string&) override {
-        return EROFS;
-    }
-    std::string HostPath(const VolumeEntry&) const override { return {}; }
 
   private:
     std::shared_ptr<Disc> disc_;

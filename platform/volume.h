@@ -8,6 +8,7 @@
 // the critical-error handler, as a failing disk's would.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -83,4 +84,21 @@ class Volume {
 
     // The host directory behind a directory of the volume; empty when there is none.
     virtual std::string HostPath(const VolumeEntry& dir) const = 0;
+};
+
+// A volume nothing can be written to (a disc): every change is refused as a read-only file
+// system would, and no host directory stands behind it.
+class ReadOnlyVolume : public Volume {
+  public:
+    int Create(const VolumeEntry&, const std::string&, const VolumeEntry*, bool,
+               std::unique_ptr<VolumeFile>*) override {
+        return EROFS;
+    }
+    int MakeDirectory(const VolumeEntry&, const std::string&) override { return EROFS; }
+    int Delete(const VolumeEntry&, const VolumeEntry&) override { return EROFS; }
+    int Rename(const VolumeEntry&, const VolumeEntry&, const VolumeEntry&,
+               const std::string&) override {
+        return EROFS;
+    }
+    std::string HostPath(const VolumeEntry&) const override { return {}; }
 };

@@ -549,7 +549,7 @@ TEST_F(DosTest, ACdRomDriveRefusesEveryWrite) {
 }
 
 // A disc whose every open or read is a device error, as a scratched one's would be.
-class FailingVolume : public Volume {
+class FailingVolume : public ReadOnlyVolume {
   public:
     explicit FailingVolume(bool opens) : opens_(opens) {}
     bool Fixed() const override { return false; }
@@ -569,17 +569,6 @@ class FailingVolume : public Volume {
         *opened = std::make_unique<FailingFile>();
         return 0;
     }
-    int Create(const VolumeEntry&, const std::string&, const VolumeEntry*, bool,
-               std::unique_ptr<VolumeFile>*) override {
-        return EROFS;
-    }
-    int MakeDirectory(const VolumeEntry&, const std::string&) override { return EROFS; }
-    int Delete(const VolumeEntry&, const VolumeEntry&) override { return EROFS; }
-    int Rename(const VolumeEntry&, const VolumeEntry&, const VolumeEntry&,
-               const std::string&) override {
-        return EROFS;
-    }
-    std::string HostPath(const VolumeEntry&) const override { return {}; }
 
   private:
     class FailingFile : public VolumeFile {
