@@ -79,7 +79,7 @@ uint32_t LsnOf(const VolumeEntry& entry) {
     return static_cast<uint32_t>(std::strtoul(entry.where.c_str(), nullptr, 10));
 }
 
-class ImageFile : public VolumeFile {
+class ImageFile : public ReadOnlyFile {
   public:
     ImageFile(std::shared_ptr<Disc> disc, uint32_t lsn, uint64_t size)
         : disc_(std::move(disc)), lsn_(lsn), size_(size) {}
@@ -104,16 +104,10 @@ class ImageFile : public VolumeFile {
         return static_cast<long>(count);
     }
 
-    long WriteAt(uint64_t, const void*, size_t, int* error) override {
-        *error = EROFS;
-        return -1;
-    }
     int Size(uint64_t* size) override {
         *size = size_;
         return 0;
     }
-    int SetSize(uint64_t) override { return EROFS; }
-    int Close() override { return 0; }
 
   private:
     std::shared_ptr<Disc> disc_;

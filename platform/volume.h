@@ -42,6 +42,18 @@ class VolumeFile {
     virtual int Close() = 0;
 };
 
+// A file on a volume nothing can be written to: writes and size changes are refused, and
+// closing has nothing to flush.
+class ReadOnlyFile : public VolumeFile {
+  public:
+    long WriteAt(uint64_t, const void*, size_t, int* error) override {
+        *error = EROFS;
+        return -1;
+    }
+    int SetSize(uint64_t) override { return EROFS; }
+    int Close() override { return 0; }
+};
+
 class Volume {
   public:
     virtual ~Volume() = default;

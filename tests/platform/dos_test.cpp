@@ -571,22 +571,16 @@ class FailingVolume : public ReadOnlyVolume {
     }
 
   private:
-    class FailingFile : public VolumeFile {
+    class FailingFile : public ReadOnlyFile {
       public:
         long ReadAt(uint64_t, void*, size_t, int* error) override {
             *error = EIO;
-            return -1;
-        }
-        long WriteAt(uint64_t, const void*, size_t, int* error) override {
-            *error = EROFS;
             return -1;
         }
         int Size(uint64_t* size) override {
             *size = 100;
             return 0;
         }
-        int SetSize(uint64_t) override { return EROFS; }
-        int Close() override { return 0; }
     };
 
     static VolumeEntry File() {
