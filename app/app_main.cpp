@@ -15,7 +15,7 @@
 #include "gfx/mouse.h"
 #include "gfx/palette.h"
 #include "gfx/surface.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "sys/keyboard.h"
 #include "sys/lifetime.h"
 #include "sys/pool.h"

@@ -13,7 +13,7 @@
 #include "gfx/image.h"
 #include "gfx/surface.h"
 #include "gui/text_field.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/machine.h"
 #include "sys/files.h"
 

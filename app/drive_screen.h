@@ -9,7 +9,7 @@
 #include "app/wizard_state.h"
 #include "gui/list_box.h"
 #include "gui/widget.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 // The drive table, filled by ScanDrives. Entry i of DriveLetters and DriveFreeKB describes the
 // same drive; only the first DriveCount entries mean anything.

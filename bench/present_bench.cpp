@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "gfx/palette.h"
-#include "platform/cpu.h"
-#include "platform/keyb.h"
-#include "platform/vga.h"
-#include "platform/window.h"
+#include "platform/host/window.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/keyb.h"
+#include "platform/pc/vga.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos.h"
-#include "platform/dos_names.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/volumes/dos_names.h"
 #include "support/machine_reset.h"
 
 namespace {

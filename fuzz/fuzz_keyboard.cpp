@@ -14,11 +14,11 @@
 #include <deque>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/cpu.h"
-#include "platform/dpmi.h"
-#include "platform/kbc.h"
-#include "platform/keyb.h"
-#include "platform/pic.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/keyb.h"
+#include "platform/pc/keyboard_controller.h"
+#include "platform/pc/pic.h"
 #include "support/machine_reset.h"
 #include "sys/keyboard.h"
 

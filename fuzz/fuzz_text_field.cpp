@@ -21,7 +21,7 @@
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gui/text_field.h"
-#include "platform/kbc.h"
+#include "platform/pc/keyboard_controller.h"
 #include "support/machine_reset.h"
 #include "sys/keyboard.h"
 #include "sys/timer.h"

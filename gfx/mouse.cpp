@@ -4,8 +4,8 @@
 
 #include "gfx/image.h"
 #include "gfx/surface.h"
-#include "platform/dpmi.h"
-#include "platform/mouse.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/mouse_driver.h"
 
 namespace {
 

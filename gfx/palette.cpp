@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cpu.h"
 #include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/ports.h"
 
 uint8_t PanelPalette[768];
 uint8_t BackdropPalette[768];

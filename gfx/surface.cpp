@@ -4,8 +4,8 @@
 
 #include "gfx/font.h"
 #include "gfx/mouse.h"
-#include "platform/cpu.h"
-#include "platform/vga.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/vga.h"
 
 uint8_t* DrawTarget = VgaScreen();
 uint8_t* BackBuffer = nullptr;

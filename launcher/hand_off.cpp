@@ -16,7 +16,7 @@
 #include "assets/icons.h"
 #include "launcher/desktop_entry.h"
 #include "launcher/xdg.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/machine.h"
 
 extern char** environ;

@@ -11,16 +11,16 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/cpu.h"
-#include "platform/dpmi.h"
-#include "platform/drives.h"
-#include "platform/kbc.h"
-#include "platform/mouse.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
-#include "platform/real_mode.h"
-#include "platform/vga.h"
+#include "platform/dos/drives.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/keyboard_controller.h"
+#include "platform/pc/mouse_driver.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/pit.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/real_mode.h"
+#include "platform/pc/vga.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 uint32_t FileOpenRead(const char* name);  // handle, or 0
 uint32_t FileCreate(const char* name);    // handle, or 0; an existing file is emptied

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/dos.h"
-#include "platform/dpmi.h"
-#include "platform/ports.h"
-#include "platform/real_mode.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/real_mode.h"
 
 namespace {
 

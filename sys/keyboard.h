@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/cpu.h"
-#include "platform/keyb.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/keyb.h"
 
 // ---- Layout tables ----
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/dpmi.h"
+#include "platform/dos/dos.h"
 #include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/ports.h"
 #include "sys/keyboard.h"
 #include "sys/pool.h"
 #include "sys/timer.h"

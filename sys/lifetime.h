@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
-#include "platform/real_mode.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/real_mode.h"
 
 struct LifetimeFlags {
     uint32_t videoSaved = 0;

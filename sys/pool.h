@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dpmi.h"
+#include "platform/pc/dpmi.h"
 
 struct PoolState {
     uint32_t poolReady;      // all bits set after a successful PoolInit, 0 otherwise

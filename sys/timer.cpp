@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/dos.h"
-#include "platform/dpmi.h"
-#include "platform/ports.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/ports.h"
 
 std::atomic<uint32_t> TickCount{0};
 

@@ -16,7 +16,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/cpu.h"
+#include "platform/pc/cpu.h"
 
 // 60 Hz ticks counted by the installer's tick callback. Waiters store 0 and spin until it reaches
 // the count they want; a store that races with an increment may lose either, which they tolerate.

@@ -15,7 +15,7 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/surface.h"
-#include "platform/shots.h"
+#include "platform/host/shots.h"
 #include "tools/png_read/indexed_png.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/directory_screen.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 

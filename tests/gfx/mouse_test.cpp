@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gfx/surface.h"
-#include "platform/mouse.h"
+#include "platform/pc/mouse_driver.h"
 #include "support/machine_fixture.h"
 
 namespace {

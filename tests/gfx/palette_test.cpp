@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/cpu.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/pit.h"
+#include "platform/pc/ports.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gfx/mouse.h"
-#include "platform/cpu.h"
-#include "platform/mouse.h"
-#include "platform/vga.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/mouse_driver.h"
+#include "platform/pc/vga.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "gfx/surface.h"
 #include "gui/widget.h"
 #include "platform/machine.h"
-#include "platform/mouse.h"
+#include "platform/pc/mouse_driver.h"
 #include "support/machine_fixture.h"
 
 namespace {

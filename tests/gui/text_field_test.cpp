@@ -16,7 +16,7 @@
 #include "gfx/image.h"
 #include "gfx/mouse.h"
 #include "gfx/surface.h"
-#include "platform/kbc.h"
+#include "platform/pc/keyboard_controller.h"
 #include "support/machine_fixture.h"
 #include "sys/keyboard.h"
 #include "sys/timer.h"

@@ -11,7 +11,7 @@
 #include "gfx/font.h"
 #include "gfx/mouse.h"
 #include "gfx/surface.h"
-#include "platform/mouse.h"
+#include "platform/pc/mouse_driver.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/dos_paths.h"
-#include "platform/drives.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/drives.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 

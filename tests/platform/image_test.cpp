@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/image_names.h"
+#include "platform/dos/dos.h"
+#include "platform/volumes/image_names.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/script.h"
+#include "platform/host/script.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // targets, which have no test framework.
 #pragma once
 
-#include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/dpmi.h"
-#include "platform/kbc.h"
-#include "platform/keyb.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
-#include "platform/real_mode.h"
-#include "platform/vga.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/keyb.h"
+#include "platform/pc/keyboard_controller.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/pit.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/real_mode.h"
+#include "platform/pc/vga.h"
 #include "sys/keyboard.h"
 #include "sys/timer.h"
 

@@ -5,13 +5,13 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/cpu.h"
-#include "platform/dpmi.h"
-#include "platform/kbc.h"
-#include "platform/keyb.h"
-#include "platform/pic.h"
-#include "platform/ports.h"
-#include "platform/real_mode.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/keyb.h"
+#include "platform/pc/keyboard_controller.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/real_mode.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dpmi.h"
+#include "platform/pc/dpmi.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cpu.h"
-#include "platform/dpmi.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/pit.h"
+#include "platform/pc/ports.h"
 
 namespace {
 

@@ -1,0 +1,153 @@
+// DOS services (INT 21h), as the program calls them:
+//
+//   0Eh  select current drive              DosSelectDrive
+//   19h  get current drive                 DosGetCurrentDrive
+//   1Ah  set disk transfer area            DosSetDta
+//   25h  set interrupt vector              DosSetVector
+//   35h  get interrupt vector              DosGetVector
+//   36h  get free disk space               DosGetFreeSpace
+//   39h  create directory                  DosMakeDirectory
+//   3Bh  change current directory          DosChangeDirectory
+//   3Ch  create or truncate file           DosCreateFile
+//   3Dh  open file                         DosOpenFile
+//   3Eh  close handle                      DosCloseFile
+//   3Fh  read                              DosReadFile
+//   40h  write (0 bytes: truncate here)    DosWriteFile
+//   42h  move file pointer                 DosSeekFile
+//   41h  delete file                       DosDeleteFile
+//   56h  rename file                       DosRenameFile (fails when the new name exists)
+//   4408h IOCTL: is the medium removable   DosIsDriveRemovable
+//   4Eh  find first                        DosFindFirst
+//   4Fh  find next                         DosFindNext
+//   62h  PSP: the environment block        DosGetEnvironment
+//   4Ch  terminate with a return code      DosExit
+//   run-time library: text to stdout       DosWriteText (code page 437 shown as UTF-8)
+//
+// Every call returns a DOS error code, kDosOk (carry clear) on success. Every call is also a
+// service point of the machine: host input is pumped and interrupts are delivered.
+//
+// Drives are volumes (volume.h): host directories (host_volume.h) or disc images. Names on them
+// are case-insensitive 8.3 names; names that are not valid 8.3 names are invisible, and new
+// entries are created in upper case, as on FAT. A DOS path never reaches outside its drive:
+// ".." stops at the root with an error, and both "\" and "/" separate names.
+//
+// A CD-ROM drive is only ever read, as under the CD-ROM extensions: create, make directory,
+// delete, rename and open for writing fail there with access denied, whatever the volume.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/pc/cpu.h"
+
+enum DosError : uint16_t {
+    kDosOk = 0x00,
+    kDosInvalidFunction = 0x01,
+    kDosFileNotFound = 0x02,
+    kDosPathNotFound = 0x03,
+    kDosTooManyOpenFiles = 0x04,
+    kDosAccessDenied = 0x05,
+    kDosInvalidHandle = 0x06,
+    kDosInvalidAccess = 0x0C,
+    kDosInvalidDrive = 0x0F,
+    kDosNotSameDevice = 0x11,
+    kDosNoMoreFiles = 0x12,
+    kDosSeekError = 0x19,
+    kDosGeneralFailure = 0x1F,
+};
+
+// File attributes (find first/next masks and results).
+constexpr uint8_t kDosAttrReadOnly = 0x01;
+constexpr uint8_t kDosAttrHidden = 0x02;
+constexpr uint8_t kDosAttrSystem = 0x04;
+constexpr uint8_t kDosAttrDirectory = 0x10;
+constexpr uint8_t kDosAttrArchive = 0x20;
+
+// Access modes of open (3Dh).
+constexpr uint8_t kDosOpenRead = 0;
+constexpr uint8_t kDosOpenWrite = 1;
+constexpr uint8_t kDosOpenReadWrite = 2;
+
+// Origins of seek (42h).
+constexpr uint8_t kDosSeekStart = 0;
+constexpr uint8_t kDosSeekCurrent = 1;
+constexpr uint8_t kDosSeekEnd = 2;
+
+// The disk transfer area as find first/next fill it: 43 bytes, the first 21 private to DOS.
+#pragma pack(push, 1)
+struct DosFindData {
+    uint8_t reserved[21];
+    uint8_t attribute;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    char name[13];  // "NAME.EXT", zero-terminated
+};
+#pragma pack(pop)
+static_assert(sizeof(DosFindData) == 43);
+
+// Function 36h's answer. sectorsPerCluster is FFFFh for a drive that does not exist.
+struct DosFreeSpace {
+    uint16_t sectorsPerCluster;
+    uint16_t freeClusters;
+    uint16_t bytesPerSector;
+    uint16_t totalClusters;
+};
+
+uint8_t DosGetCurrentDrive();        // 0 = A
+void DosSelectDrive(uint8_t drive);  // 0 = A
+void DosSetDta(DosFindData* dta);
+InterruptHandler DosGetVector(uint8_t vector);
+void DosSetVector(uint8_t vector, InterruptHandler handler);
+DosFreeSpace DosGetFreeSpace(uint8_t drive);  // 0 = current, 1 = A
+DosError DosMakeDirectory(const char* path);
+DosError DosChangeDirectory(const char* path);
+DosError DosCreateFile(const char* path, uint8_t attributes, uint16_t* handle);
+DosError DosOpenFile(const char* path, uint8_t access, uint16_t* handle);
+DosError DosCloseFile(uint16_t handle);
+DosError DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
+DosError DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
+DosError DosSeekFile(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* position);
+DosError DosDeleteFile(const char* path);
+DosError DosRenameFile(const char* from, const char* to);
+DosError DosIsDriveRemovable(uint8_t drive, bool* removable);  // 0 = current, 1 = A
+DosError DosFindFirst(const char* pattern, uint8_t attributes);
+DosError DosFindNext();
+const char* DosGetEnvironment();
+[[noreturn]] void DosExit(uint8_t code);
+void DosWriteText(const char* text);
+
+// ---- The machine's side: how drives are set up (the launcher and tests) ----
+
+enum class DriveKind { kFixed, kCdRom };
+
+// Maps drive `letter` (A..Z) to the host directory `hostDir`, which must exist. A fixed drive
+// reports at most `freeCapKiB` KiB free when it is not 0. False when the directory cannot be
+// used as a drive (it does not exist or is not a directory).
+bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64_t freeCapKiB = 0);
+
+// Maps drive `letter` to a disc, a CD-ROM drive: an ISO 9660 image file, a CUE sheet (its BIN
+// beside it, named as the sheet is) or a disc device. False with `reason` saying what is wrong
+// when `path` cannot be read as one.
+bool DosMapImage(char letter, const std::string& path, std::string* reason);
+
+// Whether the root directory of drive `letter` (A..Z) holds `name`, a DOS name.
+bool DosDriveHolds(char letter, const char* name);
+
+// The host directory behind a drive's current directory, e.g. for the process's own directory
+// at exit. Empty when the drive is not mapped.
+std::string DosHostCurrentDirectory(uint8_t drive);  // 0 = A
+
+// A drive's current directory as DOS spells it, from the root: "\" or "\GAMES\MORVANTE". Empty
+// when the drive is not mapped.
+std::string DosCurrentDirectory(uint8_t drive);  // 0 = A
+
+// The environment block programs see: "NAME=VALUE" strings, each zero-terminated, then an empty
+// one. Built from the host's environment at machine start.
+void DosSetEnvironment(const char* const* entries);
+
+// How often a device error is retried when the critical-error handler answers "retry" before
+// the call fails with kDosGeneralFailure. DOS retries for ever; a failing disk would hang here.
+constexpr int kDosCriticalRetries = 3;
+
+void DosReset();
