@@ -638,7 +638,20 @@ void DosSetEnvironment(const char* const* entries) {
     if (environment.size() == 1) environment.push_back('\0');
 }
 
+namespace {
+std::string lastHostFailure;
+}  // namespace
+
+void DosNoteHostFailure(const std::string& reason) {
+    lastHostFailure = reason;
+}
+
+const std::string& DosLastHostFailure() {
+    return lastHostFailure;
+}
+
 void DosReset() {
+    lastHostFailure.clear();
     for (OpenFile& file : files) file = OpenFile{};
     searches = {};
     dta = &defaultDta;

@@ -150,4 +150,11 @@ void DosSetEnvironment(const char* const* entries);
 // the call fails with kDosGeneralFailure. DOS retries for ever; a failing disk would hang here.
 constexpr int kDosCriticalRetries = 3;
 
+// The host's own reason for the last DOS call that failed for a host cause (a write refused by
+// the disk, a read error in an image): which DOS file, which operation, which host file and
+// where, the system's error text. What the launcher names after the window has closed, since
+// the program's error dialog cannot say it. Empty when no call has failed so.
+void DosNoteHostFailure(const std::string& reason);
+const std::string& DosLastHostFailure();
+
 void DosReset();
