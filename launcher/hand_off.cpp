@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/install.h"
 #include "assets/icons.h"
 #include "launcher/desktop_entry.h"
+#include "launcher/run_report.h"
 #include "launcher/xdg.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
@@ -202,7 +204,10 @@ void StartEmulator() {
 }
 
 void AtExit(int status) {
-    if (status != 0) return;
+    ReportRun(status);
+    // A completed install ended by a signal on its last screen keeps the signal's status, and is
+    // still an install the game can be started from.
+    if (status != 0 && !InstallComplete) return;
     uint8_t drive = DosGetCurrentDrive();
     EmulatorSession session;
     session.mounts = plan.drives;
@@ -212,7 +217,7 @@ void AtExit(int status) {
     WriteMenuEntry();
     // A signal or a closed window during the installer's own end asked for an end: the install
     // is complete and its files are written, but the emulator is not started on top of that.
-    if (plan.start && !MachineEndRequested()) StartEmulator();
+    if (plan.start && status == 0 && !MachineEndRequested()) StartEmulator();
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ struct OpenFile {
     std::unique_ptr<VolumeFile> file;
     uint8_t access = kDosOpenRead;
     uint64_t position = 0;
+    std::string name;  // as the program gave it, for the reason of a failure
 };
 
 std::array<OpenFile, kHandleCount> files;
@@ -39,10 +40,11 @@ OpenFile* FileFor(uint16_t handle) {
     return file.file ? &file : nullptr;
 }
 
-DosError NewHandle(std::unique_ptr<VolumeFile> file, uint8_t access, uint16_t* handle) {
+DosError NewHandle(std::unique_ptr<VolumeFile> file, uint8_t access, const char* name,
+                   uint16_t* handle) {
     for (size_t i = 0; i < files.size(); ++i) {
         if (!files[i].file) {
-            files[i] = {std::move(file), access, 0};
+            files[i] = {std::move(file), access, 0, name};
             *handle = static_cast<uint16_t>(kFirstHandle + i);
             return kDosOk;
         }
@@ -52,6 +54,13 @@ DosError NewHandle(std::unique_ptr<VolumeFile> file, uint8_t access, uint16_t* h
 }
 
 // ---- Device errors ----
+
+// Keeps the host's reason for a failed call: the program's dialog cannot say it, the launcher
+// does once the window is gone.
+void NoteFailure(const char* operation, const std::string& dosName, int error) {
+    DosNoteHostFailure(std::string("cannot ") + operation + " " + Cp437ToUtf8(dosName.c_str()) +
+                       ": " + std::strerror(error));
+}
 
 bool IsDeviceError(int error) {
     return error == EIO || error == ENXIO || error == ENODEV || error == ENOMEDIUM;
@@ -324,8 +333,35 @@ DosError DosMakeDirectory(const char* text) {
     int hostError = 0;
     if (HostCall(
             true, [&](int* e) { return Status(volume.MakeDirectory(named.dir, named.name()), e); },
-            &hostError) < 0)
+            &hostError) < 0) {
+        NoteFailure("create the directory", text, hostError);
         return FromErrno(hostError, kDosPathNotFound);
+    }
+    return kDosOk;
+}
+
+DosError DosRemoveDirectory(const char* text) {
+    MachineServicePoint();
+    DosNamedEntry named;
+    DosError error = DosResolveParent(text, &named);
+    if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
+    if (!named.drive->volume->Fixed()) return kDosAccessDenied;
+    VolumeEntry entry;
+    if (!named.Lookup(&entry) || !entry.directory) return kDosPathNotFound;
+    // A drive's current directory stays: DOS refuses to remove it.
+    const Drive* drive = named.drive;
+    std::vector<std::string> names = named.path.names;
+    if (drive->currentDirectory.size() >= names.size() &&
+        std::equal(names.begin(), names.end(), drive->currentDirectory.begin()))
+        return kDosAccessDenied;
+    Volume& volume = *named.drive->volume;
+    int hostError = 0;
+    if (HostCall(
+            true, [&](int* e) { return Status(volume.RemoveDirectory(named.dir, entry), e); },
+            &hostError) < 0) {
+        NoteFailure("remove the directory", text, hostError);
+        return FromErrno(hostError, kDosPathNotFound);
+    }
     return kDosOk;
 }
 
@@ -362,12 +398,14 @@ DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
                                             readOnly, &file),
                               e);
             },
-            &hostError) < 0)
+            &hostError) < 0) {
+        NoteFailure("create", text, hostError);
         return FromErrno(hostError, kDosPathNotFound);
+    }
     // A file's creation is a moment a test may need to act at (MORVANTE_TRACE_STOP): a copy's
     // temporary is on the disk from here on.
     MachineTrace((std::string("create ") + text).c_str());
-    return NewHandle(std::move(file), kDosOpenReadWrite, handle);
+    return NewHandle(std::move(file), kDosOpenReadWrite, text, handle);
 }
 
 DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
@@ -380,9 +418,14 @@ DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
     VolumeEntry entry;
     if (!named.Lookup(&entry)) return kDosFileNotFound;
     // Linux opens directories as files; DOS does not.
-    if (entry.directory) return kDosAccessDenied;
-    if (mode != kDosOpenRead && (entry.readOnly || !named.drive->volume->Fixed()))
+    if (entry.directory) {
+        NoteFailure("open", text, EISDIR);
         return kDosAccessDenied;
+    }
+    if (mode != kDosOpenRead && (entry.readOnly || !named.drive->volume->Fixed())) {
+        NoteFailure("open for writing", text, entry.readOnly ? EACCES : EROFS);
+        return kDosAccessDenied;
+    }
     VolumeAccess wanted = mode == kDosOpenRead    ? VolumeAccess::kRead
                           : mode == kDosOpenWrite ? VolumeAccess::kWrite
                                                   : VolumeAccess::kReadWrite;
@@ -391,9 +434,11 @@ DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
     int hostError = 0;
     if (HostCall(
             mode != kDosOpenRead,
-            [&](int* e) { return Status(volume.Open(entry, wanted, &file), e); }, &hostError) < 0)
+            [&](int* e) { return Status(volume.Open(entry, wanted, &file), e); }, &hostError) < 0) {
+        NoteFailure("open", text, hostError);
         return FromErrno(hostError, kDosFileNotFound);
-    return NewHandle(std::move(file), mode, handle);
+    }
+    return NewHandle(std::move(file), mode, text, handle);
 }
 
 DosError DosCloseFile(uint16_t handle) {
@@ -402,6 +447,7 @@ DosError DosCloseFile(uint16_t handle) {
     if (file == nullptr) return kDosInvalidHandle;
     int result = file->file->Close();
     file->file.reset();
+    if (result != 0) NoteFailure("close", file->name, result);
     return result == 0 ? kDosOk : kDosGeneralFailure;
 }
 
@@ -421,7 +467,10 @@ DosError DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* do
                 return file->file->ReadAt(file->position, bytes + total, count - total, e);
             },
             &hostError);
-        if (got < 0) return FromErrno(hostError, kDosAccessDenied);
+        if (got < 0) {
+            NoteFailure("read", file->name, hostError);
+            return FromErrno(hostError, kDosAccessDenied);
+        }
         if (got == 0) break;  // end of file
         total += static_cast<size_t>(got);
         file->position += static_cast<uint64_t>(got);
@@ -451,6 +500,7 @@ DosError DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint1
             },
             &hostError);
         if (put < 0) {
+            NoteFailure("write", file->name, hostError);
             // A full disk is not an error to DOS: the write is just short.
             if (hostError == ENOSPC || hostError == EDQUOT || hostError == EFBIG) break;
             return FromErrno(hostError, kDosAccessDenied);
@@ -499,8 +549,10 @@ DosError DosDeleteFile(const char* text) {
     int hostError = 0;
     if (HostCall(
             true, [&](int* e) { return Status(volume.Delete(named.dir, entry), e); }, &hostError) <
-        0)
+        0) {
+        NoteFailure("delete", text, hostError);
         return FromErrno(hostError, kDosFileNotFound);
+    }
     return kDosOk;
 }
 
@@ -521,9 +573,29 @@ DosError DosRenameFile(const char* fromText, const char* toText) {
     if (HostCall(
             true,
             [&](int* e) { return Status(volume.Rename(from.dir, source, to.dir, to.name()), e); },
-            &hostError) < 0)
+            &hostError) < 0) {
+        NoteFailure("rename", std::string(fromText) + " to " + toText, hostError);
         return FromErrno(hostError, kDosFileNotFound);
+    }
     return kDosOk;
+}
+
+DosError DosResetDisk() {
+    MachineServicePoint();
+    DosError result = kDosOk;
+    for (uint8_t number = 0; number < 26; ++number) {
+        Drive* drive = MappedDriveAt(number);
+        if (drive == nullptr || !drive->volume->Fixed()) continue;
+        Volume& volume = *drive->volume;
+        int hostError = 0;
+        if (HostCall(
+                true, [&](int* e) { return Status(volume.Flush(), e); }, &hostError) < 0) {
+            NoteFailure("write to the disk of drive",
+                        std::string(1, static_cast<char>('A' + number)) + ":", hostError);
+            result = kDosGeneralFailure;
+        }
+    }
+    return result;
 }
 
 DosError DosIsDriveRemovable(uint8_t number, bool* removable) {
