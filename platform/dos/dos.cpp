@@ -29,7 +29,7 @@ struct OpenFile {
     std::unique_ptr<VolumeFile> file;
     uint8_t access = kDosOpenRead;
     uint64_t position = 0;
-    std::string name;  // as the program gave it, for the reason of a failure
+    std::string name;  // the full DOS path, for the host's account of a failure
 };
 
 std::array<OpenFile, kHandleCount> files;
@@ -40,11 +40,18 @@ OpenFile* FileFor(uint16_t handle) {
     return file.file ? &file : nullptr;
 }
 
-DosError NewHandle(std::unique_ptr<VolumeFile> file, uint8_t access, const char* name,
-                   uint16_t* handle) {
+// "D:\SETUP\DATA.CAB"
+std::string FullDosName(const DosPath& path) {
+    std::string name = std::string(1, static_cast<char>('A' + path.drive)) + ":";
+    for (const std::string& part : path.names) name += "\\" + part;
+    return name;
+}
+
+DosError NewHandle(std::unique_ptr<VolumeFile> file, uint8_t access, uint16_t* handle,
+                   std::string name = {}) {
     for (size_t i = 0; i < files.size(); ++i) {
         if (!files[i].file) {
-            files[i] = {std::move(file), access, 0, name};
+            files[i] = {std::move(file), access, 0, std::move(name)};
             *handle = static_cast<uint16_t>(kFirstHandle + i);
             return kDosOk;
         }
@@ -58,8 +65,8 @@ DosError NewHandle(std::unique_ptr<VolumeFile> file, uint8_t access, const char*
 // Keeps the host's reason for a failed call: the program's dialog cannot say it, the launcher
 // does once the window is gone.
 void NoteFailure(const char* operation, const std::string& dosName, int error) {
-    DosNoteHostFailure(std::string("cannot ") + operation + " " + Cp437ToUtf8(dosName.c_str()) +
-                       ": " + std::strerror(error));
+    DosNoteHostFailure(std::string(operation) + " " + Cp437ToUtf8(dosName.c_str()) + ": " +
+                       std::strerror(error));
 }
 
 bool IsDeviceError(int error) {
@@ -128,9 +135,6 @@ Drive* DriveOfNumber(uint8_t number) {
     return MappedDriveAt(number == 0 ? CurrentDriveNumber() : static_cast<uint8_t>(number - 1));
 }
 
-// Writes `bytes` as sectors per cluster x clusters x bytes per sector. The figure is exact
-// when some geometry can hold it, the nearest smaller one when none can, and the largest the
-// three 16-bit values can say when it is beyond them: a big disk never looks small.
 }  // namespace
 
 DosFreeSpace DosEncodeSpace(uint64_t bytes) {
@@ -334,7 +338,7 @@ DosError DosMakeDirectory(const char* text) {
     if (HostCall(
             true, [&](int* e) { return Status(volume.MakeDirectory(named.dir, named.name()), e); },
             &hostError) < 0) {
-        NoteFailure("create the directory", text, hostError);
+        NoteFailure("creating the directory", text, hostError);
         return FromErrno(hostError, kDosPathNotFound);
     }
     return kDosOk;
@@ -359,7 +363,7 @@ DosError DosRemoveDirectory(const char* text) {
     if (HostCall(
             true, [&](int* e) { return Status(volume.RemoveDirectory(named.dir, entry), e); },
             &hostError) < 0) {
-        NoteFailure("remove the directory", text, hostError);
+        NoteFailure("removing the directory", text, hostError);
         return FromErrno(hostError, kDosPathNotFound);
     }
     return kDosOk;
@@ -399,13 +403,13 @@ DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
                               e);
             },
             &hostError) < 0) {
-        NoteFailure("create", text, hostError);
+        NoteFailure("creating", text, hostError);
         return FromErrno(hostError, kDosPathNotFound);
     }
     // A file's creation is a moment a test may need to act at (MORVANTE_TRACE_STOP): a copy's
     // temporary is on the disk from here on.
     MachineTrace((std::string("create ") + text).c_str());
-    return NewHandle(std::move(file), kDosOpenReadWrite, text, handle);
+    return NewHandle(std::move(file), kDosOpenReadWrite, handle, FullDosName(named.path));
 }
 
 DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
@@ -419,11 +423,11 @@ DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
     if (!named.Lookup(&entry)) return kDosFileNotFound;
     // Linux opens directories as files; DOS does not.
     if (entry.directory) {
-        NoteFailure("open", text, EISDIR);
+        NoteFailure("opening", text, EISDIR);
         return kDosAccessDenied;
     }
     if (mode != kDosOpenRead && (entry.readOnly || !named.drive->volume->Fixed())) {
-        NoteFailure("open for writing", text, entry.readOnly ? EACCES : EROFS);
+        NoteFailure("opening for writing", text, entry.readOnly ? EACCES : EROFS);
         return kDosAccessDenied;
     }
     VolumeAccess wanted = mode == kDosOpenRead    ? VolumeAccess::kRead
@@ -435,10 +439,10 @@ DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
     if (HostCall(
             mode != kDosOpenRead,
             [&](int* e) { return Status(volume.Open(entry, wanted, &file), e); }, &hostError) < 0) {
-        NoteFailure("open", text, hostError);
+        NoteFailure("opening", text, hostError);
         return FromErrno(hostError, kDosFileNotFound);
     }
-    return NewHandle(std::move(file), mode, text, handle);
+    return NewHandle(std::move(file), mode, handle, FullDosName(named.path));
 }
 
 DosError DosCloseFile(uint16_t handle) {
@@ -447,7 +451,7 @@ DosError DosCloseFile(uint16_t handle) {
     if (file == nullptr) return kDosInvalidHandle;
     int result = file->file->Close();
     file->file.reset();
-    if (result != 0) NoteFailure("close", file->name, result);
+    if (result != 0) NoteFailure("closing", file->name, result);
     return result == 0 ? kDosOk : kDosGeneralFailure;
 }
 
@@ -468,7 +472,9 @@ DosError DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* do
             },
             &hostError);
         if (got < 0) {
-            NoteFailure("read", file->name, hostError);
+            std::string detail = file->file->LastFailure();
+            DosNoteHostFailure("reading " + file->name + ": " +
+                               (detail.empty() ? std::strerror(hostError) : detail));
             return FromErrno(hostError, kDosAccessDenied);
         }
         if (got == 0) break;  // end of file
@@ -500,7 +506,7 @@ DosError DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint1
             },
             &hostError);
         if (put < 0) {
-            NoteFailure("write", file->name, hostError);
+            NoteFailure("writing", file->name, hostError);
             // A full disk is not an error to DOS: the write is just short.
             if (hostError == ENOSPC || hostError == EDQUOT || hostError == EFBIG) break;
             return FromErrno(hostError, kDosAccessDenied);
@@ -550,7 +556,7 @@ DosError DosDeleteFile(const char* text) {
     if (HostCall(
             true, [&](int* e) { return Status(volume.Delete(named.dir, entry), e); }, &hostError) <
         0) {
-        NoteFailure("delete", text, hostError);
+        NoteFailure("deleting", text, hostError);
         return FromErrno(hostError, kDosFileNotFound);
     }
     return kDosOk;
@@ -574,7 +580,7 @@ DosError DosRenameFile(const char* fromText, const char* toText) {
             true,
             [&](int* e) { return Status(volume.Rename(from.dir, source, to.dir, to.name()), e); },
             &hostError) < 0) {
-        NoteFailure("rename", std::string(fromText) + " to " + toText, hostError);
+        NoteFailure("renaming", std::string(fromText) + " to " + toText, hostError);
         return FromErrno(hostError, kDosFileNotFound);
     }
     return kDosOk;
@@ -590,7 +596,7 @@ DosError DosResetDisk() {
         int hostError = 0;
         if (HostCall(
                 true, [&](int* e) { return Status(volume.Flush(), e); }, &hostError) < 0) {
-            NoteFailure("write to the disk of drive",
+            NoteFailure("writing to the disk of drive",
                         std::string(1, static_cast<char>('A' + number)) + ":", hostError);
             result = kDosGeneralFailure;
         }
@@ -670,13 +676,14 @@ bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64
     return true;
 }
 
-bool DosMapImage(char letter, const std::string& path, std::string* reason) {
+bool DosMapImage(char letter, const std::string& path, std::string* reason,
+                 std::string* emulatorSheet) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') {
         *reason = "no such drive letter";
         return false;
     }
-    std::unique_ptr<Volume> volume = ImageVolumeOpen(path, reason);
+    std::unique_ptr<Volume> volume = ImageVolumeOpen(path, reason, emulatorSheet);
     if (!volume) return false;
     DriveMount(static_cast<uint8_t>(letter - 'A'), std::move(volume));
     return true;

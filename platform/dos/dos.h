@@ -40,23 +40,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos/dos_error.h"
 #include "platform/pc/cpu.h"
-
-enum DosError : uint16_t {
-    kDosOk = 0x00,
-    kDosInvalidFunction = 0x01,
-    kDosFileNotFound = 0x02,
-    kDosPathNotFound = 0x03,
-    kDosTooManyOpenFiles = 0x04,
-    kDosAccessDenied = 0x05,
-    kDosInvalidHandle = 0x06,
-    kDosInvalidAccess = 0x0C,
-    kDosInvalidDrive = 0x0F,
-    kDosNotSameDevice = 0x11,
-    kDosNoMoreFiles = 0x12,
-    kDosSeekError = 0x19,
-    kDosGeneralFailure = 0x1F,
-};
 
 // File attributes (find first/next masks and results).
 constexpr uint8_t kDosAttrReadOnly = 0x01;
@@ -96,6 +81,11 @@ struct DosFreeSpace {
     uint16_t totalClusters;
 };
 
+// Free space as function 36h reports it: `bytes` as sectors per cluster x clusters x bytes per
+// sector, exact when some geometry can hold it, the nearest smaller one when none can, and the
+// largest the three 16-bit values can say when it is beyond them: a big disk never looks small.
+DosFreeSpace DosEncodeSpace(uint64_t bytes);
+
 uint8_t DosGetCurrentDrive();        // 0 = A
 void DosSelectDrive(uint8_t drive);  // 0 = A
 void DosSetDta(DosFindData* dta);
@@ -134,10 +124,13 @@ enum class DriveKind { kFixed, kCdRom };
 // used as a drive (it does not exist or is not a directory).
 bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64_t freeCapKiB = 0);
 
-// Maps drive `letter` to a disc, a CD-ROM drive: an ISO 9660 image file, a CUE sheet (its BIN
-// beside it, named as the sheet is) or a disc device. False with `reason` saying what is wrong
-// when `path` cannot be read as one.
-bool DosMapImage(char letter, const std::string& path, std::string* reason);
+// Maps drive `letter` to a disc, a CD-ROM drive: an ISO 9660 image file, a CUE sheet (by its
+// content, whatever its name) with the files it names, a raw image of 2352-byte sectors, or a
+// disc device. False with `reason` saying what is wrong when `path` cannot be read as one.
+// `emulatorSheet`, when given, gets the CUE sheet a DOS emulator is to mount instead of `path`,
+// or is left empty when it can mount `path` as it is.
+bool DosMapImage(char letter, const std::string& path, std::string* reason,
+                 std::string* emulatorSheet = nullptr);
 
 // Whether the root directory of drive `letter` (A..Z) holds `name`, a DOS name.
 bool DosDriveHolds(char letter, const char* name);
