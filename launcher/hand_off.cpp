@@ -16,6 +16,7 @@
 #include "app/install.h"
 #include "assets/icons.h"
 #include "launcher/desktop_entry.h"
+#include "launcher/notice.h"
 #include "launcher/run_report.h"
 #include "launcher/xdg.h"
 #include "platform/dos/dos.h"
@@ -35,7 +36,7 @@ HandOffPlan plan;
 std::string emulator;  // found at start; empty: none
 
 void Warn(const std::string& message) {
-    std::fprintf(stderr, "morvante-install: %s\n", message.c_str());
+    Notify(NoticeKind::kWarning, message);
 }
 
 bool IsExecutableFile(const std::string& path) {

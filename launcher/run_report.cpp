@@ -1,8 +1,7 @@
 #include "launcher/run_report.h"
 
-#include <cstdio>
-
 #include "app/install.h"
+#include "launcher/notice.h"
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos.h"
 
@@ -23,11 +22,15 @@ std::vector<std::string> RunReportLines(int status) {
         lines.push_back("and " + std::to_string(Recovered.count - named) +
                         " more previous versions set aside by an interrupted installation");
     if (status != 0 && !InstallComplete && !DosLastHostFailure().empty())
-        lines.push_back("the installation failed: " + DosLastHostFailure());
+        lines.push_back("the installation failed " + DosLastHostFailure());
     return lines;
 }
 
 void ReportRun(int status) {
-    for (const std::string& line : RunReportLines(status))
-        std::fprintf(stderr, "morvante-install: %s\n", line.c_str());
+    std::vector<std::string> lines = RunReportLines(status);
+    if (lines.empty()) return;
+    // One notice: where it is a message box, one box.
+    std::string text = lines.front();
+    for (size_t i = 1; i < lines.size(); ++i) text += "\n" + lines[i];
+    Notify(NoticeKind::kWarning, text);
 }

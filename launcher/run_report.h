@@ -10,5 +10,5 @@
 // prefix or newline.
 std::vector<std::string> RunReportLines(int status);
 
-// Prints RunReportLines(status) on stderr.
+// Tells RunReportLines(status) as one notice (stderr, and a message box where nobody reads it).
 void ReportRun(int status);

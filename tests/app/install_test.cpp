@@ -565,7 +565,6 @@ class CompletionTest : public InstallTest {
     void TearDown() override {
         ClearWidgets();
         MouseResetForTest();
-        MouseDriverReset();
         InstallTest::TearDown();
     }
 };

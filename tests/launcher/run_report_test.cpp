@@ -33,10 +33,9 @@ class RunReportTest : public ::testing::Test {
 // The failure's reason only when the run ends without a completed install; what happened to
 // previous versions always, each named (code page 437 shown as UTF-8) up to a count, then summed.
 TEST_F(RunReportTest, NamesTheFailureAndEveryPreviousVersionSettled) {
-    DosNoteHostFailure("cannot write C:\\MORV\\MVCOPY.$$$\\MV.EXE: No space left on device");
+    DosNoteHostFailure("writing C:\\MORV\\MVCOPY.$$$\\MV.EXE: No space left on device");
     const std::string failed =
-        "the installation failed: cannot write C:\\MORV\\MVCOPY.$$$\\MV.EXE: No space left on "
-        "device";
+        "the installation failed writing C:\\MORV\\MVCOPY.$$$\\MV.EXE: No space left on device";
     EXPECT_EQ(RunReportLines(1), std::vector<std::string>{failed});
     EXPECT_EQ(RunReportLines(130), std::vector<std::string>{failed});
     InstallComplete = 1;
