@@ -5,7 +5,7 @@
 # target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh test
 jobs=$(nproc)
 
 run_tests() {  # run_tests FLAVOUR [CTEST-ARGS...] -- [ENVIRONMENT PREFIX...]

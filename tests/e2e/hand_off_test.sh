@@ -74,8 +74,29 @@ grep -qx 'mount C "'"$drive"'"' "$config/setup.conf" || fail "hand-off: setup.co
 # 2. The menu entry: valid, with its icon, and its Exec line as a desktop runs it starts the game.
 desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "the entry is not valid: $(cat "$work/validate")"
 # And the installer's own, which cmake --install puts in place.
-desktop-file-validate "$(dirname "$0")/../../launcher/morvante-install.desktop" >"$work/validate" 2>&1 ||
+installer_entry=$(dirname "$0")/../../launcher/morvante-install.desktop
+desktop-file-validate "$installer_entry" >"$work/validate" 2>&1 ||
   fail "the installer's entry is not valid: $(cat "$work/validate")"
+# Registered as a desktop registers it, alone in a data directory of its own: offered for disc
+# images and CUE sheets, never for folders, which it would then open wherever no file manager
+# claims them.
+desktop=$work/desktop
+mkdir -p "$desktop/applications" "$desktop/bin" "$desktop/system"
+cp "$installer_entry" "$desktop/applications/"
+ln -s /usr/share/mime "$desktop/system/mime"
+printf '#!/bin/sh\n' >"$desktop/bin/morvante-install"  # for TryExec
+chmod +x "$desktop/bin/morvante-install"
+update-desktop-database "$desktop/applications"
+handlers() {
+  XDG_DATA_HOME=$desktop XDG_DATA_DIRS=$desktop/system XDG_CONFIG_HOME=$desktop \
+    XDG_CONFIG_DIRS=$desktop PATH=$desktop/bin:$PATH gio mime "$1" 2>&1
+}
+for type in application/x-cd-image application/x-cue; do
+  handlers "$type" | grep -qx $'\tmorvante-install.desktop' ||
+    fail "the installer's entry is not offered for $type: $(handlers "$type")"
+done
+handlers inode/directory | grep -q morvante-install &&
+  fail "the installer's entry takes folders: $(handlers inode/directory)"
 for size in 32 64 128; do
   icon=$HOME/.local/share/icons/hicolor/${size}x$size/apps/morvante.png
   [[ $(head -c 8 "$icon" 2>/dev/null | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
