@@ -316,15 +316,15 @@ bool OpenSheet(const std::string& path, int fd, Opened* opened, std::string* rea
     bool dosboxReads = sheet.plain && tracks->exact() && EndsWith(path, ".cue");
     for (const CueTrack& track : sheet.tracks)
         dosboxReads = dosboxReads && track.mode != CueMode::kOther;
-    if (!dosboxReads && !CueWrite(sheet, tracks->paths(), &opened->emulatorSheet, reason))
-        return false;
+    // A path no sheet can carry (a double quote) leaves the emulator the user's own sheet.
+    std::string unwritable;
+    if (!dosboxReads) CueWrite(sheet, tracks->paths(), &opened->emulatorSheet, &unwritable);
     opened->disc = std::make_shared<TrackDisc>(std::move(tracks));
     return true;
 }
 
 // One file holding one data track: an ISO image (2048-byte sectors) or a raw one (2352).
-bool OpenSingle(const std::string& path, int fd, const std::string& head, Opened* opened,
-                std::string* reason) {
+void OpenSingle(const std::string& path, int fd, const std::string& head, Opened* opened) {
     bool raw = head.size() >= 16 && std::memcmp(head.data(), kSync, sizeof kSync) == 0;
     CueMode mode = !raw            ? CueMode::kMode1_2048
                    : head[15] == 2 ? CueMode::kMode2_2352
@@ -338,14 +338,11 @@ bool OpenSingle(const std::string& path, int fd, const std::string& head, Opened
         track.modeText = mode == CueMode::kMode2_2352 ? "MODE2/2352" : "MODE1/2352";
         track.index1 = 0;
         sheet.tracks.push_back(track);
-        if (!CueWrite(sheet, {Absolute(path)}, &opened->emulatorSheet, reason)) {
-            close(fd);
-            return false;
-        }
+        std::string unwritable;
+        CueWrite(sheet, {Absolute(path)}, &opened->emulatorSheet, &unwritable);
     }
     opened->disc = std::make_shared<TrackDisc>(DiscTracks::FromFile(fd, path, mode));
     opened->fileSystem = 16;
-    return true;
 }
 
 // A disc device: its first track must hold MODE1 data, where the file system is.
@@ -414,7 +411,7 @@ std::unique_ptr<Volume> ImageVolumeOpen(const std::string& path, std::string* re
             if (!OpenSheet(path, fd, &opened, reason)) return nullptr;
         } else {
             single = true;
-            if (!OpenSingle(path, fd, head, &opened, reason)) return nullptr;
+            OpenSingle(path, fd, head, &opened);
         }
     }
     iso9660_pvd_t pvd;
