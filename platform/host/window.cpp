@@ -248,11 +248,15 @@ void Present(bool force) {
     if (!win.window || VgaMode() != kVgaModeGraphics) return;
     Clock::time_point now = Clock::now();
     if (!force && now - win.lastPresent < FrameInterval()) return;
+    uint32_t generation = VgaDacGeneration();
+    // Unchanged, the usual state of a waiting screen: one look at the screen, no copy. Only the
+    // main flow draws (the tick steps the DAC alone), so the screen holds still while looked at.
+    if (!force && !win.dirty && generation == win.shownDac &&
+        std::memcmp(VgaScreen(), win.shown.data(), win.shown.size()) == 0)
+        return;
     std::array<uint8_t, 64000> pixels;
     uint8_t dac[768];
-    uint32_t generation = VgaDacGeneration();
     VgaSnapshot(pixels.data(), dac);
-    if (!force && !win.dirty && generation == win.shownDac && pixels == win.shown) return;
     // When late, no catching up: the next frame is due a frame from now.
     win.lastPresent = now;
     win.drained = false;
