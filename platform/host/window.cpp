@@ -458,8 +458,8 @@ void Pump(bool idle) {
     if (now - win.lastPump >= kPumpInterval) {
         win.lastPump = now;
         if (HostMaySend()) PumpHost();
-        RunScript();
     }
+    RunScript();
     win.working = !idle;
     Present(false);
 }
