@@ -15,6 +15,7 @@
 
 #include "assets/icons.h"
 #include "launcher/desktop_entry.h"
+#include "launcher/notice.h"
 #include "launcher/xdg.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
@@ -33,7 +34,7 @@ HandOffPlan plan;
 std::string emulator;  // found at start; empty: none
 
 void Warn(const std::string& message) {
-    std::fprintf(stderr, "morvante-install: %s\n", message.c_str());
+    Notify(NoticeKind::kWarning, message);
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -102,6 +103,10 @@ std::string GameConfigPath() {
     return EmulatorConfigDirectory() + "/game.conf";
 }
 
+std::string MediumSheetPath() {
+    return EmulatorConfigDirectory() + "/medium.cue";
+}
+
 std::string DesktopEntryPath() {
     return XdgDataHome() + "/applications/morvante.desktop";
 }
@@ -115,13 +120,16 @@ std::string MenuEmulator() {
 // the emulator on drives that no longer hold the game.
 bool WriteConfigs(const EmulatorSession& session) {
     std::string setup, game, error;
+    std::error_code code;
     bool built = BuildEmulatorConfig(session, EmulatorEntry::kSetup, &setup, &error) &&
                  BuildEmulatorConfig(session, EmulatorEntry::kGame, &game, &error);
-    if (built && WriteText(SetupConfigPath(), setup, &error) &&
+    bool sheet = plan.mediumSheet.empty() ? (fs::remove(MediumSheetPath(), code), true)
+                                          : WriteText(MediumSheetPath(), plan.mediumSheet, &error);
+    if (built && sheet && WriteText(SetupConfigPath(), setup, &error) &&
         WriteText(GameConfigPath(), game, &error))
         return true;
     Warn("the DOS emulator's configuration is not written: " + error);
-    std::error_code code;
+    fs::remove(MediumSheetPath(), code);
     fs::remove(SetupConfigPath(), code);
     fs::remove(GameConfigPath(), code);
     fs::remove(DesktopEntryPath(), code);
@@ -202,10 +210,20 @@ void StartEmulator() {
 }
 
 void AtExit(int status) {
-    if (status != 0) return;
+    if (status != 0) {
+        // The program's error dialog said that the installation failed; the host's cause
+        // (a read error in the image, a write the disk refused) is said here.
+        const std::string& cause = DosLastHostFailure();
+        if (!cause.empty()) Warn("the installation failed " + cause);
+        return;
+    }
     uint8_t drive = DosGetCurrentDrive();
     EmulatorSession session;
     session.mounts = plan.drives;
+    // The disc the installer read, as a sheet the emulator reads.
+    if (!plan.mediumSheet.empty())
+        for (EmulatorMount& mount : session.mounts)
+            if (mount.kind == MountKind::kCdRomImage) mount.hostPath = MediumSheetPath();
     session.drive = static_cast<char>('A' + drive);
     session.directory = DosCurrentDirectory(drive);
     if (!WriteConfigs(session)) return;
