@@ -2,12 +2,15 @@
 #include <string>
 
 #include "launcher/launch.h"
+#include "launcher/notice.h"
 #include "launcher/options.h"
 
 int main(int argc, char** argv) {
     LaunchOptions options;
     std::string error;
-    switch (ParseLaunchOptions(argc, argv, &options, &error)) {
+    ParseOutcome outcome = ParseLaunchOptions(argc, argv, &options, &error);
+    NoticeSetHeadless(options.headless);
+    switch (outcome) {
         case ParseOutcome::kHelp:
             std::fputs(LaunchUsage(), stdout);
             return 0;
@@ -15,13 +18,13 @@ int main(int argc, char** argv) {
             std::fputs(LaunchVersion(), stdout);
             return 0;
         case ParseOutcome::kError:
-            std::fprintf(stderr, "morvante-install: %s\nTry 'morvante-install --help'.\n",
-                         error.c_str());
+            Notify(NoticeKind::kError, error);
+            std::fputs("Try 'morvante-install --help'.\n", stderr);
             return 2;
         case ParseOutcome::kRun:
             break;
     }
     int status = Launch(options, &error);
-    std::fprintf(stderr, "morvante-install: %s\n", error.c_str());
+    Notify(NoticeKind::kError, error);
     return status;
 }

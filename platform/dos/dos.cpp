@@ -13,7 +13,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_paths.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 #include "platform/volumes/dos_spellings.h"
 #include "platform/volumes/host_volume.h"
 #include "platform/volumes/image_volume.h"

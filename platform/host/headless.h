@@ -5,6 +5,6 @@
 #include <string>
 
 #include "platform/host/script.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 
 MachineBackend HeadlessBackend(Script script);

@@ -203,9 +203,15 @@ bool DiscTracks::Read(uint32_t lsn, uint8_t* buffer, uint32_t count, std::string
             return t.lba <= lsn && lsn < t.lba + t.sectors;
         });
         if (track == tracks_.end() || !CueModeIsData(track->mode)) {
-            *failure = "sector " + std::to_string(lsn) +
-                       (track == tracks_.end() ? " lies past the image's end or in a gap"
-                                               : " lies in an audio track");
+            const DiscTrack& last = tracks_.back();
+            if (track != tracks_.end())
+                *failure = "sector " + std::to_string(lsn) + " lies in audio track " +
+                           std::to_string(track->number);
+            else if (lsn >= last.lba + last.sectors)
+                *failure = BaseName(paths_[last.file]) + ", sector " + std::to_string(lsn) +
+                           ": past the image's end (it is shorter than its file system says)";
+            else
+                *failure = "sector " + std::to_string(lsn) + " lies in a gap between tracks";
             return false;
         }
         uint32_t inTrack = lsn - static_cast<uint32_t>(track->lba);

@@ -89,6 +89,9 @@ run short "$work/Short.iso"
 grep -qx 'screen error' "$work/short.trace" || fail "truncated: no error dialog"
 grep -qx 'screen completion' "$work/short.trace" && fail "truncated: the install completed"
 [[ -z $(find "$work/c-short" -name '*$$$') ]] || fail "truncated: a part file was left"
+# After the window, the host's cause: which DOS file, which image file and sector, and why.
+grep -Eq 'the installation failed reading D:\\.+: Short\.iso, sector [0-9]+: past the image.s end' \
+  "$work/short.err" || fail "truncated: stderr does not name the cause: $(cat "$work/short.err")"
 
 if [[ $failures -eq 0 ]]; then echo "image: all passed"; else echo "image: $failures failed"; fi
 [[ $failures -eq 0 ]]
