@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/volumes/disc_tracks.h"
+#include "platform/volumes/image_formats.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -278,3 +279,46 @@ TEST(DiscTracks, AFileThatIsNotOneIsRefusedAtOnce) {
 }
 
 }  // namespace
+
+TEST(CloneCd, TheControlFileStandsForTheSheetOfItsImage) {
+    EXPECT_TRUE(CloneCdLooksLike("\r\n[CloneCD]\r\nVersion=3\r\n"));
+    EXPECT_TRUE(CloneCdLooksLike("[clonecd]\n"));
+    EXPECT_FALSE(CloneCdLooksLike("FILE \"x.img\" BINARY\n"));
+    CueSheet sheet;
+    std::string reason;
+    ASSERT_TRUE(CloneCdSheet(
+        "[CloneCD]\r\nVersion=3\r\n[Entry 0]\r\nPoint=0xa0\r\nMODE=7\r\n"
+        "[TRACK 2]\r\nMODE=0\r\nINDEX 0=1000\r\nINDEX 1=1150\r\n"
+        "[TRACK 1]\r\nMODE=2\r\nINDEX 1=0\r\n[TRACK 3]\r\nMODE = 0\r\nINDEX 1 = 2000\r\n",
+        "Game.img", &sheet, &reason))
+        << reason;
+    ASSERT_EQ(sheet.files.size(), 1u);
+    EXPECT_EQ(sheet.files[0].name, "Game.img");
+    ASSERT_EQ(sheet.tracks.size(), 3u);
+    struct Want {
+        int number;
+        CueMode mode;
+        int64_t index0, index1;
+    } want[] = {{1, CueMode::kMode2_2352, -1, 0},
+                {2, CueMode::kAudio, 1000, 1150},
+                {3, CueMode::kAudio, -1, 2000}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(sheet.tracks[i].number, want[i].number);
+        EXPECT_EQ(sheet.tracks[i].mode, want[i].mode);
+        EXPECT_EQ(sheet.tracks[i].index0, want[i].index0);
+        EXPECT_EQ(sheet.tracks[i].index1, want[i].index1);
+    }
+    struct Case {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"[CloneCD]\n[TRACK 1]\nINDEX 1=0\n", "TRACK 1 has no MODE"},
+        {"[CloneCD]\n[TRACK 1]\nMODE=1\n", "TRACK 1 has no INDEX 1"},
+        {"[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 0=10\nINDEX 1=5\n", "TRACK 1 has no INDEX 1"},
+        {"[CloneCD]\n[Disc]\nSessions=1\n", "holds no track"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(CloneCdSheet(c.text, "x.img", &sheet, &reason)) << c.text;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << ": " << reason;
+    }
+}
