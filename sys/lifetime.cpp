@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/dos/dos.h"
-#include "platform/services.h"
 #include "platform/pc/dpmi.h"
 #include "platform/pc/ports.h"
+#include "platform/services.h"
 #include "sys/keyboard.h"
 #include "sys/pool.h"
 #include "sys/timer.h"

@@ -257,6 +257,13 @@ std::string ReadHead(int fd, size_t most) {
     return text;
 }
 
+// The last 12 bytes of a file of `size` bytes, where a Nero image's footer is.
+std::string ReadTail(int fd, off_t size) {
+    std::string tail(12, '\0');
+    if (size < 12 || pread(fd, tail.data(), 12, size - 12) != 12) return {};
+    return tail;
+}
+
 std::string Directory(const std::string& path) {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -352,6 +359,30 @@ std::string Companion(const std::string& path, const char* extension, const char
     *reason = std::string("the ") + kind + " " + base + extension + " is not beside it in " +
               Directory(path) + ": put it there";
     return {};
+}
+
+// Nero: the tracks its chunks place in the file itself.
+bool OpenNero(const std::string& path, int fd, uint64_t chunks, Opened* opened,
+              std::string* reason) {
+    struct stat info;
+    fstat(fd, &info);
+    uint64_t size = static_cast<uint64_t>(info.st_size);
+    std::string text;
+    if (chunks < size && size - chunks <= kMostSheetBytes) {
+        text.resize(static_cast<size_t>(size - chunks));
+        if (pread(fd, text.data(), text.size(), static_cast<off_t>(chunks)) !=
+            static_cast<ssize_t>(text.size()))
+            text.clear();
+    }
+    close(fd);
+    CueSheet sheet;
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (!NeroSheet(text, name, &sheet, reason)) {
+        *reason = "a Nero image whose track list cannot be read: " + *reason +
+                  "; convert it to an ISO or a CUE sheet with its BIN";
+        return false;
+    }
+    return OpenLaidOut(sheet, Directory(path), false, opened, reason);
 }
 
 // CloneCD: the .ccd's tracks over the .img beside it.
@@ -455,6 +486,8 @@ std::unique_ptr<Volume> ImageVolumeOpen(const std::string& path, std::string* re
         std::string head = ReadHead(fd, kHeadBytes);
         if (EndsWith(path, ".cue") || CueLooksLikeSheet(head)) {
             if (!OpenSheet(path, fd, &opened, reason)) return nullptr;
+        } else if (uint64_t chunks = 0; NeroLooksLike(ReadTail(fd, info.st_size), &chunks)) {
+            if (!OpenNero(path, fd, chunks, &opened, reason)) return nullptr;
         } else if (CloneCdLooksLike(head)) {
             if (!OpenCloneCd(path, fd, &opened, reason)) return nullptr;
         } else if (AlcoholLooksLike(head)) {

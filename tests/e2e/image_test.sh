@@ -52,7 +52,7 @@ run directory "$work/medium"
 cp "$work/Raw.bin" "$work/Alone.img"
 # Images as they circulate, audio tracks as noise: a redump set (one BIN a track, CRLF), a BIN
 # named unlike its sheet, GOG's pair, a sheet in lower case, a FILE line with a Windows path,
-# CloneCD's .ccd with its .img, Alcohol's .mds with its .mdf.
+# CloneCD's .ccd with its .img, Alcohol's .mds with its .mdf, a Nero image with an audio track.
 noise() { head -c $((2352 * $1)) /dev/urandom; }
 msf() { printf '%02d:%02d:%02d' $(($1 / 75 / 60)) $(($1 / 75 % 60)) $(($1 % 75)); }
 data_sectors=$(($(stat -c %s "$work/Raw.bin") / 2352))
@@ -85,9 +85,10 @@ printf '[CloneCD]\r\nVersion=3\r\n[Disc]\r\nTocEntries=5\r\nSessions=1\r\n[TRACK
   "$data_sectors" $((data_sectors + 150)) >"$work/clone/Morvante.ccd"
 cp "$work/Raw.bin" "$work/alcohol/Morvante.mdf"
 { printf 'MEDIA DESCRIPTOR'; head -c 200 /dev/zero; } >"$work/alcohol/Morvante.mds"
+"$raw_bin" --nrg "$work/Morvante.iso" "$work/Morvante.nrg" 300 || fail "NRG"
 for image in Morvante.iso Raw.cue Cooked.cue Alone.img "redump/Morvante (Europe).cue" \
   single/GAME.CUE gog/game.ins lower/morvante.Cue windows/Morvante.cue clone/Morvante.ccd \
-  alcohol/Morvante.mds; do
+  alcohol/Morvante.mds Morvante.nrg; do
   key=${image//\//_}
   run "$key" "$work/$image"
   if [[ $status -ne 0 ]]; then

@@ -278,7 +278,6 @@ TEST(DiscTracks, AFileThatIsNotOneIsRefusedAtOnce) {
     EXPECT_NE(reason.find("holds no track"), std::string::npos) << reason;
 }
 
-}  // namespace
 
 TEST(CloneCd, TheControlFileStandsForTheSheetOfItsImage) {
     EXPECT_TRUE(CloneCdLooksLike("\r\n[CloneCD]\r\nVersion=3\r\n"));
@@ -322,3 +321,66 @@ TEST(CloneCd, TheControlFileStandsForTheSheetOfItsImage) {
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << ": " << reason;
     }
 }
+
+std::string Be(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i)));
+    return out;
+}
+
+TEST(Nero, TheFooterLeadsToTheTrackList) {
+    uint64_t chunks = 0;
+    EXPECT_TRUE(NeroLooksLike("NER5" + Be(123456789012, 8), &chunks));
+    EXPECT_EQ(chunks, 123456789012u);
+    EXPECT_TRUE(NeroLooksLike("xxxxNERO" + Be(4000, 4), &chunks));
+    EXPECT_EQ(chunks, 4000u);
+    EXPECT_FALSE(NeroLooksLike(std::string(12, '\0'), &chunks));
+
+    // Track at once, 32-bit: MODE1/2048 data at 0, then audio straight after it.
+    std::string etnf = Be(0, 4) + Be(2048 * 30, 4) + Be(0, 4) + Be(0, 4) + Be(0, 4) +
+                       Be(2048 * 30, 4) + Be(2352 * 10, 4) + Be(7, 4) + Be(30, 4) + Be(0, 4);
+    // Disc at once, 64-bit: raw MODE2 data after a stored 2-second gap.
+    std::string daox = Be(0, 4) + std::string(14, '\0') + std::string{'\0', '\0', 1, 1} +
+                       std::string(12, '\0') + Be(2352, 2) + Be(6, 1) + std::string(3, '\0') +
+                       Be(0, 8) + Be(150 * 2352, 8) + Be(170 * 2352, 8);
+    struct Case {
+        std::string chunks;
+        std::vector<std::pair<int64_t, int64_t>> indexes;  // INDEX 00, INDEX 01 of each track
+        std::vector<CueMode> modes;
+        const char* reason;  // when refused
+    } cases[] = {
+        {"ETNF" + Be(etnf.size(), 4) + etnf + "END!" + Be(0, 4),
+         {{-1, 0}, {-1, 30}},
+         {CueMode::kMode1_2048, CueMode::kAudio},
+         nullptr},
+        {"SINF" + Be(4, 4) + Be(1, 4) + "DAOX" + Be(daox.size(), 4) + daox + "END!" + Be(0, 4),
+         {{0, 150}},
+         {CueMode::kMode2_2352},
+         nullptr},
+        {"ETNF" + Be(20, 4) + Be(0, 4) + Be(2048, 4) + Be(9, 4) + Be(0, 8), {}, {}, "mode"},
+        {"ETNF" + Be(20, 4) + Be(100, 4) + Be(2048, 4) + Be(0, 4) + Be(0, 8),
+         {},
+         {},
+         "does not start on a sector"},
+        {"END!" + Be(0, 4), {}, {}, "no track list"},
+        {"ETNF" + Be(9999, 4), {}, {}, "no track list"},
+    };
+    for (const Case& c : cases) {
+        CueSheet sheet;
+        std::string reason;
+        bool read = NeroSheet(c.chunks, "x.nrg", &sheet, &reason);
+        EXPECT_EQ(read, c.reason == nullptr) << reason;
+        if (!read) {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+            continue;
+        }
+        ASSERT_EQ(sheet.tracks.size(), c.indexes.size());
+        for (size_t i = 0; i < c.indexes.size(); ++i) {
+            EXPECT_EQ(sheet.tracks[i].index0, c.indexes[i].first) << i;
+            EXPECT_EQ(sheet.tracks[i].index1, c.indexes[i].second) << i;
+            EXPECT_EQ(sheet.tracks[i].mode, c.modes[i]) << i;
+        }
+    }
+}
+
+}  // namespace
