@@ -72,7 +72,7 @@ void AppInit() {
     TimerEnableRateMode();
     TimerSetTickCallback(OnTick);
     TimerSetRate(kTicksPerSecond);
-    if (PoolInit(kPoolBytes) != 0) ExitProgram(1, nullptr);
+    if (!PoolInit(kPoolBytes)) ExitProgram(1, nullptr);
     Lifetime.imageLocked = 1;
     uintptr_t imageStart;
     uint32_t imageLength;

@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ResetKeyboardPath();
     if (layout != KeyboardLayout::kUs) KeybLoad(layout);
-    FUZZ_CHECK(KeyboardInstall() == 0);
+    FUZZ_CHECK(KeyboardInstall());
     Model model;
     model.layout = &KeyboardLayoutFor(layout);
     CheckState(model);

@@ -196,30 +196,29 @@ bool KeyboardKeyForCharacter(const KeyLayout& layout, uint8_t character, KeyStro
     return false;
 }
 
-int KeyboardInstall() {
+bool KeyboardInstall() {
     Keyboard.installed = 0;
     Keyboard.activeLayout = &ChooseLayout();
     MaskKeyboardIrq();
     if (!LockInterruptMemory()) {
         UnmaskKeyboardIrq();
-        return 1;
+        return false;
     }
     Keyboard.previousHandler = DosGetVector(kKeyboardVector);
     DosSetVector(kKeyboardVector, KeyboardInterrupt);
     UnmaskKeyboardIrq();
     Keyboard.installed = 1;
-    return 0;
+    return true;
 }
 
-int KeyboardRemove() {
-    if (!Keyboard.installed) return 1;
+void KeyboardRemove() {
+    if (!Keyboard.installed) return;
     MaskKeyboardIrq();
     DosSetVector(kKeyboardVector, Keyboard.previousHandler);
     UnlockInterruptMemory();
     UnmaskKeyboardIrq();
     // A second remove must not put back a vector that someone may have set since.
     Keyboard.installed = 0;
-    return 1;
 }
 
 uint32_t KeyboardGetKey() {

@@ -96,10 +96,10 @@ struct KeyboardState {
     const KeyLayout* activeLayout = &KeyLayouts.defaultLayout;
 };
 
-// 0 installed, 1 failed (the memory could not be locked; the BIOS keeps the keyboard).
-int KeyboardInstall();
-// Gives the keyboard back to the previous handler if installed. Always 1.
-int KeyboardRemove();
+// True when installed; false when the memory could not be locked (the BIOS keeps the keyboard).
+bool KeyboardInstall();
+// Gives the keyboard back to the previous handler if installed.
+void KeyboardRemove();
 // The oldest queued key code, zero-extended; 0 when the queue is empty.
 uint32_t KeyboardGetKey();
 

@@ -64,16 +64,16 @@ bool DebugModeRequested() {
     return false;
 }
 
-uint32_t TerminationHookInstall() {
-    if (DebugModeRequested()) return 0;
+bool TerminationHookInstall() {
+    if (DebugModeRequested()) return false;
     ExtenderSetTerminationCallback(TerminationCallback);
-    return 1;
+    return true;
 }
 
-uint32_t TerminationHookRemove() {
-    if (DebugModeRequested()) return 0;
+bool TerminationHookRemove() {
+    if (DebugModeRequested()) return false;
     ExtenderSetTerminationCallback(nullptr);
-    return 1;
+    return true;
 }
 
 void SetExitRoutine(void (*routine)()) {

@@ -108,8 +108,8 @@ void SetTickHandler(TickHandler handler) {
 
 }  // namespace
 
-uint32_t TimerInstall() {
-    if (timer.installed != 0) return 1;
+bool TimerInstall() {
+    if (timer.installed != 0) return true;
     {
         InterruptsDisabled off;
         timer.tickHandler = PassThroughHandler;
@@ -120,7 +120,7 @@ uint32_t TimerInstall() {
     LockedRange range{reinterpret_cast<LinearAddress>(&timer), sizeof timer};
     if (!DpmiLockLinearRegion(range.start, range.length)) {
         MaskTimerIrq(false);
-        return 0;
+        return false;
     }
     lockedRange = range;
     InterruptHandler previous = DosGetVector(kTimerVector);
@@ -132,7 +132,7 @@ uint32_t TimerInstall() {
     ProgramTimer(kStandardPeriod);
     MaskTimerIrq(false);
     timer.installed = kAllBits;
-    return 1;
+    return true;
 }
 
 void TimerEnableRateMode() {
@@ -153,17 +153,16 @@ void TimerSetTickCallback(TickCallback callback) {
     timer.tickCallback = callback != nullptr ? callback : NoTickCallback;
 }
 
-uint32_t TimerSetRate(uint32_t ticksPerSecond) {
-    if (timer.installed == 0) return 0;
+void TimerSetRate(uint32_t ticksPerSecond) {
+    if (timer.installed == 0) return;
     uint32_t clocks = kInputClockHz / std::max(ticksPerSecond, kLowestRate);
     InterruptsDisabled off;
     timer.period = clocks >= 65536 ? 0 : clocks;
     ProgramTimer(timer.period);
-    return 0;
 }
 
-uint32_t TimerRemove() {
-    if (timer.installed == 0) return 1;
+void TimerRemove() {
+    if (timer.installed == 0) return;
     SetTickHandler(PassThroughHandler);
     ProgramTimer(kStandardPeriod);
     MaskTimerIrq(true);
@@ -171,7 +170,6 @@ uint32_t TimerRemove() {
     DpmiUnlockLinearRegion(lockedRange.start, lockedRange.length);
     MaskTimerIrq(false);
     timer.installed = 0;
-    return 1;
 }
 
 TimerState TimerStateForTesting() {
