@@ -36,6 +36,7 @@
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/pit.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 #include "support/temp_dir.h"
 #include "sys/lifetime.h"
 #include "sys/timer.h"
@@ -184,11 +185,7 @@ class InstallTest : public MachineTest {
 
         ticks = 0;
         script = nullptr;
-        ASSERT_TRUE(TimerInstall());
-        TimerEnableRateMode();
-        TimerSetTickCallback(TestTick);
-        TimerSetRate(60);
-        PitStartVirtual();
+        ASSERT_NO_FATAL_FAILURE(StartInstallerClock(TestTick));
 
         for (const MediumFile& file : kMedium)
             medium_.Write(file.path, ContentOf(file.path, file.size));
@@ -206,8 +203,7 @@ class InstallTest : public MachineTest {
     }
     void TearDown() override {
         script = nullptr;
-        TimerRemove();
-        TimerResetForTesting();
+        StopInstallerClock();
         BackBuffer = savedBackBuffer_;
         SelectScreen();
         BackgroundImage = *savedBackground_;

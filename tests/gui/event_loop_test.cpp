@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/pc/mouse_driver.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 
 namespace {
 
@@ -122,10 +123,7 @@ class EventLoopTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         MachineStart(MachineMode::kHeadless, MachineBackend{Pump, nullptr, nullptr});
-        MouseResetForTest();
-        MouseDriverInstall(true);
-        ASSERT_EQ(MouseInit(), 0xFFFFu);
-        SetPointerRange(319, 199);
+        ASSERT_NO_FATAL_FAILURE(StartPointer());
         SetPointerCallbacks(PointerSaveNoted, PointerEraseNoted, PointerDrawNoted,
                             PointerMoveNoted);
         savedBackground = std::make_unique<Image>(BackgroundImage);

@@ -21,6 +21,7 @@
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/pit.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 #include "sys/pool.h"
 #include "sys/timer.h"
 
@@ -241,10 +242,7 @@ class ListBoxTest : public MachineTest {
         callbackSights.clear();
         ASSERT_TRUE(PoolInit(262144));
 
-        MouseResetForTest();
-        MouseDriverInstall(true);
-        ASSERT_EQ(MouseInit(), 0xFFFFu);
-        SetPointerRange(319, 199);
+        ASSERT_NO_FATAL_FAILURE(StartPointer());
         SetPointerPosition(10, 10);
 
         BuildFont();
@@ -257,17 +255,11 @@ class ListBoxTest : public MachineTest {
         std::memset(Screen(), kUntouched, kSurfaceBytes);
         ClearWidgets();
 
-        // The installer's clock: 60 ticks a second, one at every service point.
-        ASSERT_TRUE(TimerInstall());
-        TimerEnableRateMode();
-        TimerSetTickCallback(OnTick);
-        TimerSetRate(60);
-        PitStartVirtual();
+        ASSERT_NO_FATAL_FAILURE(StartInstallerClock(OnTick));
     }
 
     void TearDown() override {
-        TimerRemove();
-        TimerResetForTesting();
+        StopInstallerClock();
         script = nullptr;
         ClearWidgets();
         MouseResetForTest();
