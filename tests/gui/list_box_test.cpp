@@ -20,6 +20,7 @@
 #include "gui/widget.h"
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/pit.h"
+#include "support/grey_background.h"
 #include "support/machine_fixture.h"
 #include "support/program_services.h"
 #include "sys/pool.h"
@@ -43,10 +44,6 @@ constexpr int kShadeRed = 4;
 constexpr int kShadeWhite = 5;
 constexpr int kShadeOutline = 7;
 constexpr char kItemGlyph = 'M';
-
-uint8_t GreyAt(uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>((x * 7 + y * 3) % 23);
-}
 
 uint32_t OffsetAt(int32_t x, int32_t y) {
     return static_cast<uint32_t>(y) * kScreenWidth + static_cast<uint32_t>(x);
@@ -246,10 +243,6 @@ class ListBoxTest : public MachineTest {
         SetPointerPosition(10, 10);
 
         BuildFont();
-        savedBackground = std::make_unique<Image>(BackgroundImage);
-        for (uint32_t y = 0; y < kScreenHeight; ++y)
-            for (uint32_t x = 0; x < kScreenWidth; ++x)
-                BackgroundImage.pixels[y * kScreenWidth + x] = GreyAt(x, y);
         savedTarget = DrawTarget;
         DrawTarget = Screen();
         std::memset(Screen(), kUntouched, kSurfaceBytes);
@@ -265,7 +258,6 @@ class ListBoxTest : public MachineTest {
         MouseResetForTest();
         PoolRelease();
         DrawTarget = savedTarget;
-        BackgroundImage = *savedBackground;
         MachineTest::TearDown();
     }
 
@@ -287,7 +279,7 @@ class ListBoxTest : public MachineTest {
 
     ListBox box{};
     std::string items;
-    std::unique_ptr<Image> savedBackground;
+    GreyBackground greyBackground_;
     uint8_t* savedTarget = nullptr;
 };
 
