@@ -8,6 +8,7 @@
 #include "gfx/surface.h"
 #include "platform/pc/mouse_driver.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 
 namespace {
 
@@ -29,11 +30,8 @@ class MouseTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        MouseResetForTest();
-        MouseDriverInstall(true);
         drawn.clear();
-        ASSERT_EQ(MouseInit(), 0xFFFFu);
-        SetPointerRange(319, 199);
+        ASSERT_NO_FATAL_FAILURE(StartPointer());
         SetPointerPosition(160, 100);
         SetPointerCallbacks(Save, Erase, Draw, Move);
     }

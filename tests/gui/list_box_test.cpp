@@ -20,7 +20,9 @@
 #include "gui/widget.h"
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/pit.h"
+#include "support/grey_background.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 #include "sys/pool.h"
 #include "sys/timer.h"
 
@@ -42,10 +44,6 @@ constexpr int kShadeRed = 4;
 constexpr int kShadeWhite = 5;
 constexpr int kShadeOutline = 7;
 constexpr char kItemGlyph = 'M';
-
-uint8_t GreyAt(uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>((x * 7 + y * 3) % 23);
-}
 
 uint32_t OffsetAt(int32_t x, int32_t y) {
     return static_cast<uint32_t>(y) * kScreenWidth + static_cast<uint32_t>(x);
@@ -241,39 +239,25 @@ class ListBoxTest : public MachineTest {
         callbackSights.clear();
         ASSERT_TRUE(PoolInit(262144));
 
-        MouseResetForTest();
-        MouseDriverInstall(true);
-        ASSERT_EQ(MouseInit(), 0xFFFFu);
-        SetPointerRange(319, 199);
+        ASSERT_NO_FATAL_FAILURE(StartPointer());
         SetPointerPosition(10, 10);
 
         BuildFont();
-        savedBackground = std::make_unique<Image>(BackgroundImage);
-        for (uint32_t y = 0; y < kScreenHeight; ++y)
-            for (uint32_t x = 0; x < kScreenWidth; ++x)
-                BackgroundImage.pixels[y * kScreenWidth + x] = GreyAt(x, y);
         savedTarget = DrawTarget;
         DrawTarget = Screen();
         std::memset(Screen(), kUntouched, kSurfaceBytes);
         ClearWidgets();
 
-        // The installer's clock: 60 ticks a second, one at every service point.
-        ASSERT_TRUE(TimerInstall());
-        TimerEnableRateMode();
-        TimerSetTickCallback(OnTick);
-        TimerSetRate(60);
-        PitStartVirtual();
+        ASSERT_NO_FATAL_FAILURE(StartInstallerClock(OnTick));
     }
 
     void TearDown() override {
-        TimerRemove();
-        TimerResetForTesting();
+        StopInstallerClock();
         script = nullptr;
         ClearWidgets();
         MouseResetForTest();
         PoolRelease();
         DrawTarget = savedTarget;
-        BackgroundImage = *savedBackground;
         MachineTest::TearDown();
     }
 
@@ -295,7 +279,7 @@ class ListBoxTest : public MachineTest {
 
     ListBox box{};
     std::string items;
-    std::unique_ptr<Image> savedBackground;
+    GreyBackground greyBackground_;
     uint8_t* savedTarget = nullptr;
 };
 
