@@ -15,6 +15,7 @@
 
 #include "assets/icons.h"
 #include "launcher/desktop_entry.h"
+#include "launcher/manifest.h"
 #include "launcher/xdg.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
@@ -128,15 +129,16 @@ bool WriteConfigs(const EmulatorSession& session) {
     return false;
 }
 
+std::string IconPath(const IconPicture& icon) {
+    std::string size = std::to_string(icon.size);
+    return XdgDataHome() + "/icons/hicolor/" + size + "x" + size + "/apps/morvante.png";
+}
+
 void WriteMenuEntry() {
     std::string error;
-    std::string icons = XdgDataHome() + "/icons/hicolor/";
     for (size_t i = 0; i < GameIconCount; ++i) {
         const IconPicture& icon = GameIcons[i];
-        std::string size = std::to_string(icon.size);
-        if (!WriteWhole(icons + size + "x" + size + "/apps/morvante.png", icon.png, icon.bytes,
-                        &error))
-            Warn(error);
+        if (!WriteWhole(IconPath(icon), icon.png, icon.bytes, &error)) Warn(error);
     }
     DesktopEntry entry;
     entry.name = "Morvante";
@@ -201,6 +203,43 @@ void StartEmulator() {
     sigaction(SIGQUIT, &oldQuit, nullptr);
 }
 
+// The manifest of the install just completed: what the program's DOS calls left on the fixed
+// drives, then what the hand-off wrote. Written last, so that it names only what is there.
+void RecordInstall() {
+    Manifest manifest;
+    for (const EmulatorMount& mount : plan.drives)
+        if (mount.kind == MountKind::kFixed) manifest.drives.push_back({mount.letter, mount.hostPath});
+    auto onFixedDrive = [&](char letter) {
+        for (const ManifestDrive& drive : manifest.drives)
+            if (drive.letter == letter) return true;
+        return false;
+    };
+    for (const DosMadeEntry& made : DosMadeEntries()) {
+        if (!onFixedDrive(made.letter)) continue;
+        ManifestItem item;
+        if (made.directory) {
+            item.kind = ManifestKind::kDirectory;
+            item.dosPath = made.dosPath;
+            item.hostPath = made.hostPath;
+        } else if (!HashedItem(ManifestKind::kFile, made.dosPath, made.hostPath, &item)) {
+            Warn("cannot read back " + made.hostPath + " for the install's manifest");
+            continue;
+        }
+        manifest.items.push_back(item);
+    }
+    auto written = [&](ManifestKind kind, const std::string& path) {
+        ManifestItem item;
+        if (HashedItem(kind, {}, path, &item)) manifest.items.push_back(item);
+    };
+    written(ManifestKind::kConfig, SetupConfigPath());
+    written(ManifestKind::kConfig, GameConfigPath());
+    written(ManifestKind::kEntry, DesktopEntryPath());
+    for (size_t i = 0; i < GameIconCount; ++i) written(ManifestKind::kIcon, IconPath(GameIcons[i]));
+    std::string error;
+    if (!WriteManifest(ManifestPath(), manifest, &error))
+        Warn(error + ": --uninstall will not be able to remove this install");
+}
+
 void AtExit(int status) {
     if (status != 0) return;
     uint8_t drive = DosGetCurrentDrive();
@@ -208,8 +247,10 @@ void AtExit(int status) {
     session.mounts = plan.drives;
     session.drive = static_cast<char>('A' + drive);
     session.directory = DosCurrentDirectory(drive);
-    if (!WriteConfigs(session)) return;
-    WriteMenuEntry();
+    bool configured = WriteConfigs(session);
+    if (configured) WriteMenuEntry();
+    RecordInstall();
+    if (!configured) return;
     // A signal or a closed window during the installer's own end asked for an end: the install
     // is complete and its files are written, but the emulator is not started on top of that.
     if (plan.start && !MachineEndRequested()) StartEmulator();

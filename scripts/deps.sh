@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev googletest strace
           libcdio-dev libiso9660-dev xorriso clang-format xvfb xauth xdotool x11-xkb-utils
           x11-utils openbox imagemagick clang libclang-rt-14-dev nasm dosbox desktop-file-utils
-          libglib2.0-bin dpkg-dev)
+          libglib2.0-bin dpkg-dev libssl-dev)
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)

@@ -40,6 +40,10 @@ void Pump(bool idle) {
         Close();
 }
 
+void CountTick(bool idle) {
+    if (idle) ++ticks;
+}
+
 void Shutdown() {
     char line[32];
     std::snprintf(line, sizeof line, "ticks %llu", static_cast<unsigned long long>(ticks));
@@ -53,4 +57,9 @@ MachineBackend HeadlessBackend(Script script) {
     runner = std::make_unique<ScriptRunner>(std::move(script),
                                             ScriptSink{Key, Move, Button, Shot, Close});
     return MachineBackend{Pump, nullptr, Shutdown};
+}
+
+MachineBackend HeadlessBackendWithoutInput() {
+    runner.reset();
+    return MachineBackend{CountTick, nullptr, Shutdown};
 }
