@@ -7,13 +7,14 @@
 #include "app/dialogs.h"
 #include "app/directory_screen.h"
 #include "app/drive_screen.h"
+#include "app/exits.h"
 #include "app/install.h"
 #include "app/language_screen.h"
 #include "app/messages.h"
 #include "app/screen_cycle.h"
 #include "assets/assets.h"
-#include "gfx/mouse.h"
 #include "gfx/palette.h"
+#include "gfx/pointer.h"
 #include "gfx/surface.h"
 #include "platform/dos/dos.h"
 #include "sys/keyboard.h"
@@ -56,23 +57,6 @@ void ReleaseBackBuffer() {
 void OnTick() {
     FadeTick();
     TickCount.fetch_add(1);
-}
-
-void ExitProgram(int code, const char* message) {
-    TerminationHookRemove();
-    Shutdown();
-    if (message) {
-        char text[512];
-        std::snprintf(text, sizeof text, "%s\n\n", message);
-        DosWriteText(text);
-    }
-    DosExit(static_cast<uint8_t>(code));
-}
-
-void AbortInstall(uintptr_t) {
-    FadeToBackdrop();
-    FadeToBlack();
-    ExitProgram(1, Message(kMsgAborted));
 }
 
 void AppInit() {

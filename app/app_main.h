@@ -1,5 +1,4 @@
-// The installer's main routine: start-up of every service in its fixed order, the wizard, and
-// the orderly ways out.
+// The installer's main routine: start-up of every service in its fixed order and the wizard.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +12,3 @@ void AppInit();
 // The timer's tick callback, 60 times a second: one step of the running palette fade, then
 // one more tick on TickCount.
 void OnTick();
-
-// The callback of every Abort button: fades out, restores the machine, prints message 14 of
-// the chosen language and ends with exit code 1.
-[[noreturn]] void AbortInstall(uintptr_t argument);
-
-// The orderly way out: hook removed, machine restored, message (if any) printed, exit.
-[[noreturn]] void ExitProgram(int code, const char* message);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_main.h"
 #include "app/drive_screen.h"
+#include "app/exits.h"
 #include "app/messages.h"
 #include "app/screen_cycle.h"
 #include "app/widgets.h"

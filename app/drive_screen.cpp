@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_main.h"
+#include "app/exits.h"
 #include "app/install_set.h"
 #include "app/messages.h"
 #include "app/screen_cycle.h"

@@ -1,5 +1,6 @@
 #include "app/language_screen.h"
 
+#include "app/exits.h"
 #include "app/messages.h"
 #include "app/screen_cycle.h"
 #include "app/widgets.h"
@@ -54,6 +55,16 @@ void OnPickSpanish(uintptr_t) {
 void OnPickItalian(uintptr_t) {
     PickLanguage(kItalian);
 }
+
+// clang-format off
+//                                      cx   cy   width height label    tint hover callback         hov kind arg
+Widget LangAbortButton    {nullptr, nullptr, 160, 170,  70,  16, "Abort",  29, 28, AbortInstall,     0,  kWidgetFace,    0};
+Widget LangEnglishSpot    {nullptr, nullptr, 106,  47,  64,  34, nullptr,  29, 28, OnPickEnglish,    0,  kWidgetHotspot, 0};
+Widget LangFrenchSpot     {nullptr, nullptr, 213,  47,  64,  34, nullptr,  29, 28, OnPickFrench,     0,  kWidgetHotspot, 0};
+Widget LangGermanSpot     {nullptr, nullptr,  80, 117,  64,  34, nullptr,  29, 28, OnPickGerman,     0,  kWidgetHotspot, 0};
+Widget LangSpanishSpot    {nullptr, nullptr, 160, 117,  64,  34, nullptr,  29, 28, OnPickSpanish,    0,  kWidgetHotspot, 0};
+Widget LangItalianSpot    {nullptr, nullptr, 240, 117,  64,  34, nullptr,  29, 28, OnPickItalian,    0,  kWidgetHotspot, 0};
+// clang-format on
 
 void RunLanguageScreen() {
     LangAbortButton.label = Message(kMsgAbort);

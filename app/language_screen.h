@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "gui/widget.h"
+
 // Returns when a language has been chosen (CurrentLanguage); Abort ends the process.
 void RunLanguageScreen();
 
@@ -12,3 +14,10 @@ void OnPickFrench(uintptr_t argument);
 void OnPickGerman(uintptr_t argument);
 void OnPickSpanish(uintptr_t argument);
 void OnPickItalian(uintptr_t argument);
+
+extern Widget LangAbortButton;
+extern Widget LangEnglishSpot;
+extern Widget LangFrenchSpot;
+extern Widget LangGermanSpot;
+extern Widget LangSpanishSpot;
+extern Widget LangItalianSpot;

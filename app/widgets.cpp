@@ -1,7 +1,5 @@
 #include "app/widgets.h"
 
-#include "app/app_main.h"
-#include "app/language_screen.h"
 #include "app/wizard_state.h"
 
 void OnAccept(uintptr_t) {
@@ -29,10 +27,4 @@ Widget OverwritePanel     {nullptr, nullptr, 160, 100, 300,  60, nullptr,  W, W,
 Widget ErrorOkButton      {nullptr, nullptr, 160, 170,  80,  16, "OK",     W, R, OnAccept,         0,  F,   0};
 Widget OverwriteYesButton {nullptr, nullptr, 106, 170,  80,  16, "YES",    W, R, OnAccept,         0,  F,   0};
 Widget OverwriteNoButton  {nullptr, nullptr, 212, 170,  80,  16, "NO",     W, R, OnDecline,        0,  F,   0};
-Widget LangAbortButton    {nullptr, nullptr, 160, 170,  70,  16, "Abort",  W, R, AbortInstall,     0,  F,   0};
-Widget LangEnglishSpot    {nullptr, nullptr, 106,  47,  64,  34, nullptr,  W, R, OnPickEnglish,    0,  H,   0};
-Widget LangFrenchSpot     {nullptr, nullptr, 213,  47,  64,  34, nullptr,  W, R, OnPickFrench,     0,  H,   0};
-Widget LangGermanSpot     {nullptr, nullptr,  80, 117,  64,  34, nullptr,  W, R, OnPickGerman,     0,  H,   0};
-Widget LangSpanishSpot    {nullptr, nullptr, 160, 117,  64,  34, nullptr,  W, R, OnPickSpanish,    0,  H,   0};
-Widget LangItalianSpot    {nullptr, nullptr, 240, 117,  64,  34, nullptr,  W, R, OnPickItalian,    0,  H,   0};
 // clang-format on

@@ -1,5 +1,5 @@
-// The static Widget records of the wizard's screens and dialogs, and the callbacks that end
-// a screen by setting its result flag.
+// The static Widget records of the wizard's dialogs, and the callbacks that end a screen by
+// setting its result flag (each screen keeps its own records).
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,6 @@ extern Widget OverwritePanel;
 extern Widget ErrorOkButton;
 extern Widget OverwriteYesButton;
 extern Widget OverwriteNoButton;
-extern Widget LangAbortButton;
-extern Widget LangEnglishSpot;
-extern Widget LangFrenchSpot;
-extern Widget LangGermanSpot;
-extern Widget LangSpanishSpot;
-extern Widget LangItalianSpot;
 
 // Callbacks of the OK, Ok and Install buttons (AcceptFlag) and of Cancel (DeclineFlag).
 void OnAccept(uintptr_t argument);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gfx/font.h"
-#include "gfx/mouse.h"
+#include "gfx/pointer.h"
 #include "platform/pc/cpu.h"
 #include "platform/pc/vga.h"
 

@@ -2,7 +2,7 @@
 
 #include "gfx/font.h"
 #include "gfx/image.h"
-#include "gfx/mouse.h"
+#include "gfx/pointer.h"
 #include "gui/widget.h"
 #include "platform/machine.h"
 

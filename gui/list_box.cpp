@@ -4,7 +4,7 @@
 
 #include "gfx/font.h"
 #include "gfx/image.h"
-#include "gfx/mouse.h"
+#include "gfx/pointer.h"
 #include "platform/machine.h"
 #include "sys/pool.h"
 #include "sys/timer.h"

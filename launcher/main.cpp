@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "launcher/launch.h"
 #include "launcher/options.h"
 
 int main(int argc, char** argv) {

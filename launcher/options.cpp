@@ -1,76 +1,13 @@
 #include "launcher/options.h"
 
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <iterator>
 
-#include "app/app_main.h"
-#include "app/install_set.h"
-#include "launcher/hand_off.h"
 #include "launcher/xdg.h"
-#include "platform/dos/dos.h"
-#include "platform/host/headless.h"
-#include "platform/host/script.h"
-#include "platform/host/shots.h"
-#include "platform/host/window.h"
-#include "platform/machine.h"
-#include "platform/pc/dpmi.h"
 #include "platform/pc/keyb.h"
-#include "platform/pc/mouse_driver.h"
-#include "sys/keyboard.h"
-
-extern char** environ;
 
 namespace {
-
-const char kUsage[] =
-    "Usage: morvante-install [options]\n"
-    "Installs Morvante from its medium to a fixed drive, in a 320x200 window.\n"
-    "\n"
-    "Options:\n"
-    "  --medium DIR|IMAGE  the installer's medium: a directory, an ISO image, a CUE sheet or a\n"
-    "                      disc device (default: the current directory); it is the\n"
-    "                      current drive at start, a CD-ROM drive, at the first letter after\n"
-    "                      the last fixed drive (D: with the default drives)\n"
-    "  --medium-drive L    put the medium at drive letter L instead\n"
-    "  --drive L=DIR[,freesize=K]\n"
-    "                      a fixed drive L on host directory DIR (repeatable); freesize caps\n"
-    "                      the free space it reports at K KiB. Default: C: on\n"
-    "                      $XDG_DATA_HOME/morvante/drive_c, created on first use\n"
-    "  --headless          no window; input from --script (needed), pictures on request\n"
-    "  --script FILE       input from FILE, in the window or headless\n"
-    "  --shots DIR         where the script's `shot` writes pictures (default: .); it must\n"
-    "                      be a directory that can be written\n"
-    "  --no-mouse          run as if no mouse driver were installed\n"
-    "  --keyboard NAME     keyboard layout us, gb, fr, de, es or it (default: the host's)\n"
-    "  --dpmi-memory N     bytes of memory the DPMI host grants at most\n"
-    "  --cwd-file FILE     after a completed install, write the install directory's path\n"
-    "                      to FILE (a shell can cd there; the process itself ends in it)\n"
-    "  --hand-off, --no-hand-off\n"
-    "                      after a completed install, start the DOS emulator on the hardware\n"
-    "                      setup (default: in a window yes, headless no)\n"
-    "  --emulator CMD      the DOS emulator (default: the first of dosbox-staging, dosbox-x,\n"
-    "                      dosbox on PATH)\n"
-    "  --scale N           window scale factor 1..16 (default: the largest that fits)\n"
-    "  --fullscreen        start in full screen (Alt+Enter toggles)\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
-    "\n"
-    "Script commands (one a line, # starts a comment, time in ticks of 1/60 s):\n"
-    "  wait N      move X Y    click X Y   press, release (left button), rpress, rrelease\n"
-    "  key NAME    down NAME   up NAME     type TEXT   shot NAME   close\n"
-    "  Key names: A..Z, 0..9, Enter, Backspace, Space, Escape, Backslash, Tab, F1..F12, Up,\n"
-    "  Down, Left, Right, KpEnter, Less, Shift, Ctrl, Alt, AltGr, RCtrl, ...\n"
-    "\n"
-    "Exit status: 0 installation complete; 1 aborted or not installed; 2 bad options or\n"
-    "script, a medium without the game's files, or no display for the window; 128+N ended\n"
-    "by signal N.\n";
 
 bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t* value) {
     if (text.empty() || text.size() > 20) return false;
@@ -117,8 +54,191 @@ bool ParseDrive(const std::string& text, DriveOption* drive, std::string* error)
     return true;
 }
 
-std::string MediumLetterTaken(char letter) {
-    return std::string("the medium cannot be drive ") + letter + ":, a fixed drive has that letter";
+const LaunchOptionSpec kOptions[] = {
+    {"--medium", "DIR|IMAGE",
+     "the installer's medium: a directory, an ISO image, a CUE sheet or a disc device (default: "
+     "the current directory); it is the current drive at start, a CD-ROM drive, at the first "
+     "letter after the last fixed drive (D: with the default drives)",
+     [](const std::string& value, LaunchOptions* options, std::string*) {
+         options->medium = value;
+         return true;
+     }},
+    {"--medium-drive", "L", "put the medium at drive letter L instead",
+     [](const std::string& value, LaunchOptions* options, std::string* error) {
+         if (ParseLetter(value, &options->mediumDrive)) return true;
+         *error = "--medium-drive takes a drive letter A..Z, not '" + value + "'";
+         return false;
+     }},
+    {"--drive", "L=DIR[,freesize=K]",
+     "a fixed drive L on host directory DIR (repeatable); freesize caps the free space it "
+     "reports at K KiB. Default: C: on $XDG_DATA_HOME/morvante/drive_c, created on first use",
+     [](const std::string& value, LaunchOptions* options, std::string* error) {
+         DriveOption drive;
+         if (!ParseDrive(value, &drive, error)) return false;
+         options->drives.push_back(drive);
+         return true;
+     }},
+    {"--headless", nullptr, "no window; input from --script (needed), pictures on request",
+     [](const std::string&, LaunchOptions* options, std::string*) {
+         options->headless = true;
+         return true;
+     }},
+    {"--script", "FILE", "input from FILE, in the window or headless",
+     [](const std::string& value, LaunchOptions* options, std::string*) {
+         options->script = value;
+         return true;
+     }},
+    {"--shots", "DIR",
+     "where the script's `shot` writes pictures (default: .); it must be a directory that can "
+     "be written",
+     [](const std::string& value, LaunchOptions* options, std::string*) {
+         options->shots = value;
+         return true;
+     }},
+    {"--no-mouse", nullptr, "run as if no mouse driver were installed",
+     [](const std::string&, LaunchOptions* options, std::string*) {
+         options->noMouse = true;
+         return true;
+     }},
+    {"--keyboard", "NAME", "keyboard layout us, gb, fr, de, es or it (default: the host's)",
+     [](const std::string& value, LaunchOptions* options, std::string* error) {
+         KeyboardLayout layout;
+         if (!KeybParseLayout(value.c_str(), &layout)) {
+             *error = "--keyboard takes us, gb, fr, de, es or it, not '" + value + "'";
+             return false;
+         }
+         options->keyboard = value;
+         return true;
+     }},
+    {"--dpmi-memory", "N", "bytes of memory the DPMI host grants at most",
+     [](const std::string& value, LaunchOptions* options, std::string* error) {
+         uint64_t number = 0;
+         if (!ParseUnsigned(value, UINT32_MAX, &number)) {
+             *error = "--dpmi-memory takes a number of bytes up to 4294967295, not '" + value + "'";
+             return false;
+         }
+         options->dpmiMemory = static_cast<uint32_t>(number);
+         return true;
+     }},
+    {"--cwd-file", "FILE",
+     "after a completed install, write the install directory's path to FILE (a shell can cd "
+     "there; the process itself ends in it)",
+     [](const std::string& value, LaunchOptions* options, std::string*) {
+         options->cwdFile = value;
+         return true;
+     }},
+    {"--hand-off", nullptr,
+     "after a completed install, start the DOS emulator on the hardware setup (default: in a "
+     "window yes, headless no)",
+     [](const std::string&, LaunchOptions* options, std::string*) {
+         options->handOff = HandOff::kOn;
+         return true;
+     }},
+    {"--no-hand-off", nullptr, nullptr,
+     [](const std::string&, LaunchOptions* options, std::string*) {
+         options->handOff = HandOff::kOff;
+         return true;
+     }},
+    {"--emulator", "CMD",
+     "the DOS emulator (default: the first of dosbox-staging, dosbox-x, dosbox on PATH)",
+     [](const std::string& value, LaunchOptions* options, std::string* error) {
+         if (value.empty()) {
+             *error = "--emulator needs a program";
+             return false;
+         }
+         options->emulator = value;
+         return true;
+     }},
+    {"--scale", "N", "window scale factor 1..16 (default: the largest that fits)",
+     [](const std::string& value, LaunchOptions* options, std::string* error) {
+         uint64_t number = 0;
+         if (!ParseUnsigned(value, 16, &number) || number == 0) {
+             *error = "--scale takes a number from 1 to 16, not '" + value + "'";
+             return false;
+         }
+         options->scale = static_cast<int>(number);
+         return true;
+     }},
+    {"--fullscreen", nullptr, "start in full screen (Alt+Enter toggles)",
+     [](const std::string&, LaunchOptions* options, std::string*) {
+         options->fullscreen = true;
+         return true;
+     }},
+    {"--help", nullptr, "show this help and exit", nullptr, ParseOutcome::kHelp},
+    {"-h", nullptr, nullptr, nullptr, ParseOutcome::kHelp},
+    {"--version", nullptr, "show the version and exit", nullptr, ParseOutcome::kVersion},
+};
+
+const char kUsageHead[] =
+    "Usage: morvante-install [options]\n"
+    "Installs Morvante from its medium to a fixed drive, in a 320x200 window.\n"
+    "\n"
+    "Options:\n";
+
+const char kUsageTail[] =
+    "\n"
+    "Script commands (one a line, # starts a comment, time in ticks of 1/60 s):\n"
+    "  wait N      move X Y    click X Y   press, release (left button)\n"
+    "  rpress, rrelease (right button)     key NAME    down NAME   up NAME\n"
+    "  type TEXT   shot NAME   close\n"
+    "  Key names: A..Z, 0..9, Enter, Backspace, Space, Escape, Backslash, Tab,\n"
+    "  F1..F12, Up, Down, Left, Right, KpEnter, Less, Shift, Ctrl, Alt, AltGr,\n"
+    "  RCtrl, ...\n"
+    "\n"
+    "Exit status: 0 installation complete; 1 aborted or not installed; 2 bad options\n"
+    "or script, a medium without the game's files, or no display for the window;\n"
+    "128+N ended by signal N.\n";
+
+// --help's layout: the options from the second column, what they do from kHelpColumn, lines of
+// at most kHelpWidth characters.
+constexpr size_t kHelpColumn = 22;
+constexpr size_t kHelpWidth = 80;
+
+std::string OptionForm(const LaunchOptionSpec& option) {
+    std::string form = option.name;
+    if (option.argument) form += std::string(" ") + option.argument;
+    return form;
+}
+
+// One option's entry: its forms, then its sentence wrapped at word boundaries.
+void AppendHelpEntry(const std::string& forms, const std::string& help, std::string* text) {
+    std::string line = "  " + forms;
+    if (line.size() + 2 > kHelpColumn) {
+        *text += line + "\n";
+        line.clear();
+    }
+    line.resize(kHelpColumn, ' ');
+    for (size_t start = 0; start < help.size();) {
+        size_t end = help.find(' ', start);
+        if (end == std::string::npos) end = help.size();
+        std::string word = help.substr(start, end - start);
+        start = end + 1;
+        if (line.size() > kHelpColumn && line.size() + 1 + word.size() > kHelpWidth) {
+            *text += line + "\n";
+            line.assign(kHelpColumn, ' ');
+        }
+        if (line.size() > kHelpColumn) line += ' ';
+        line += word;
+    }
+    *text += line + "\n";
+}
+
+std::string MakeUsage() {
+    std::string text = kUsageHead;
+    for (size_t i = 0; i < std::size(kOptions); ++i) {
+        if (kOptions[i].help == nullptr) continue;  // listed with the option before it
+        std::string forms = OptionForm(kOptions[i]);
+        for (size_t j = i + 1; j < std::size(kOptions) && kOptions[j].help == nullptr; ++j)
+            forms += ", " + OptionForm(kOptions[j]);
+        AppendHelpEntry(forms, kOptions[i].help, &text);
+    }
+    return text + kUsageTail;
+}
+
+const LaunchOptionSpec* FindOption(const std::string& name) {
+    for (const LaunchOptionSpec& option : kOptions)
+        if (name == option.name) return &option;
+    return nullptr;
 }
 
 // Fixed drives and the medium must not share a letter.
@@ -138,131 +258,15 @@ bool CheckLetters(const LaunchOptions& options, std::string* error) {
     return true;
 }
 
-bool TypeResolver(char character, ScriptKeyStroke* stroke) {
-    KeyStroke key;
-    if (!KeyboardKeyForCharacter(KeyboardLayoutFor(KeybLayout()), static_cast<uint8_t>(character),
-                                 &key))
-        return false;
-    stroke->scan = key.scan;
-    stroke->extended = key.extended;
-    switch (key.modifier) {
-        case KeyModifier::kNone:
-            stroke->modifierScan = 0;
-            break;
-        case KeyModifier::kShift:
-            stroke->modifierScan = 0x2A;
-            break;
-        case KeyModifier::kCtrl:
-            stroke->modifierScan = 0x1D;
-            break;
-        case KeyModifier::kAlt:
-            stroke->modifierScan = 0x38;
-            break;
-        case KeyModifier::kAltGr:
-            stroke->modifierScan = 0x38;
-            stroke->modifierExtended = true;
-            break;
-    }
-    return true;
-}
-
-bool MakeDirectories(const std::string& dir, std::string* error) {
-    std::error_code code;
-    std::filesystem::create_directories(dir, code);
-    if (code) {
-        *error = "cannot create " + dir + ": " + code.message();
-        return false;
-    }
-    return true;
-}
-
-// Whether drive `letter` holds any of the files the game installs from its medium's top
-// directory. A medium that holds none is not the game's: the install would "complete" having
-// copied nothing, and the default medium is whatever directory the user is in.
-bool HoldsGameFiles(char letter) {
-    for (NameList list = CommonFiles; *list != nullptr; ++list)
-        if (std::strpbrk(*list, "\\*?") == nullptr && DosDriveHolds(letter, *list)) return true;
-    return false;
-}
-
-std::string NotADirectory(const DriveOption& drive) {
-    return "drive " + std::string(1, drive.letter) + ": " + drive.dir + " is not a directory";
-}
-
-bool IsDirectory(const std::string& path) {
-    std::error_code code;
-    return std::filesystem::is_directory(path, code);
-}
-
-// The pictures' directory must take new files; a wrong one would otherwise show only when the
-// first picture is due, after the run has started.
-bool CheckShotsDirectory(const std::string& dir, std::string* error) {
-    if (!IsDirectory(dir)) {
-        *error = "pictures cannot be written to " + dir + ": it is not a directory (--shots)";
-        return false;
-    }
-    if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        *error =
-            "pictures cannot be written to " + dir + ": " + std::strerror(errno) + " (--shots)";
-        return false;
-    }
-    return true;
-}
-
-// The install directory's path is written to the --cwd-file at the very end, after a whole
-// install: a file that cannot be written there should not be found out only then.
-bool CheckCwdFile(const std::string& file, std::string* error) {
-    std::filesystem::path path(file);
-    std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
-    if (IsDirectory(file) || !IsDirectory(dir) || access(dir.c_str(), W_OK | X_OK) != 0) {
-        *error = "--cwd-file " + file + " cannot be written";
-        return false;
-    }
-    return true;
-}
-
-bool TakesShots(const Script& script) {
-    for (const ScriptStep& step : script.steps)
-        if (step.op == ScriptOp::kShot) return true;
-    return false;
-}
-
-// The fixed drives of a run: those given, or else C: on the default directory.
-std::vector<DriveOption> FixedDrives(const LaunchOptions& options) {
-    if (!options.drives.empty()) return options.drives;
-    DriveOption drive;
-    drive.letter = 'C';
-    drive.dir = DefaultDriveDirectory();
-    return {drive};
-}
-
-// The medium's letter: the one given, or the first after the last fixed drive; 0 when none is
-// left after Z:.
-char MediumLetter(const LaunchOptions& options, const std::vector<DriveOption>& drives) {
-    if (options.mediumDrive) return options.mediumDrive;
-    char last = 0;
-    for (const DriveOption& drive : drives) last = std::max(last, drive.letter);
-    return last < 'Z' ? static_cast<char>(last + 1) : 0;
-}
-
-std::string MediumDirectory(const LaunchOptions& options) {
-    return options.medium.empty() ? "." : options.medium;
-}
-
-// Puts the medium, a directory or a disc, at drive `letter`; reads it without changing anything.
-bool MapMedium(char letter, const std::string& medium, std::string* error) {
-    std::string reason;
-    if (IsDirectory(medium) ? DosMapDrive(letter, medium, DriveKind::kCdRom)
-                            : DosMapImage(letter, medium, &reason))
-        return true;
-    *error = "medium " + medium + " is not a directory or a disc image that can be read: " + reason;
-    return false;
-}
-
 }  // namespace
 
+std::span<const LaunchOptionSpec> LaunchOptionTable() {
+    return kOptions;
+}
+
 const char* LaunchUsage() {
-    return kUsage;
+    static const std::string usage = MakeUsage();
+    return usage.c_str();
 }
 
 const char* LaunchVersion() {
@@ -273,197 +277,39 @@ std::string DefaultDriveDirectory() {
     return XdgDataHome() + "/morvante/drive_c";
 }
 
+std::string MediumLetterTaken(char letter) {
+    return std::string("the medium cannot be drive ") + letter + ":, a fixed drive has that letter";
+}
+
 ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
                                 std::string* error) {
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        std::string name = argv[i];
         std::string value;
-        bool inlineValue = false;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            value = arg.substr(arg.find('=') + 1);
-            arg.resize(arg.find('='));
-            inlineValue = true;
+        size_t equals = name.find('=');
+        bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
+        if (inlineValue) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
         }
-        auto needValue = [&]() {
-            if (inlineValue) return true;
-            if (i + 1 >= argc) {
-                *error = arg + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        auto noValue = [&]() {
-            if (!inlineValue) return true;
-            *error = arg + " takes no value";
-            return false;
-        };
-        uint64_t number = 0;
-        if (arg == "--help" || arg == "-h") {
-            return ParseOutcome::kHelp;
-        } else if (arg == "--version") {
-            return ParseOutcome::kVersion;
-        } else if (arg == "--medium") {
-            if (!needValue()) return ParseOutcome::kError;
-            options->medium = value;
-        } else if (arg == "--medium-drive") {
-            if (!needValue()) return ParseOutcome::kError;
-            if (!ParseLetter(value, &options->mediumDrive)) {
-                *error = "--medium-drive takes a drive letter A..Z, not '" + value + "'";
-                return ParseOutcome::kError;
-            }
-        } else if (arg == "--drive") {
-            DriveOption drive;
-            if (!needValue() || !ParseDrive(value, &drive, error)) return ParseOutcome::kError;
-            options->drives.push_back(drive);
-        } else if (arg == "--headless") {
-            if (!noValue()) return ParseOutcome::kError;
-            options->headless = true;
-        } else if (arg == "--script") {
-            if (!needValue()) return ParseOutcome::kError;
-            options->script = value;
-        } else if (arg == "--shots") {
-            if (!needValue()) return ParseOutcome::kError;
-            options->shots = value;
-        } else if (arg == "--no-mouse") {
-            if (!noValue()) return ParseOutcome::kError;
-            options->noMouse = true;
-        } else if (arg == "--keyboard") {
-            KeyboardLayout layout;
-            if (!needValue()) return ParseOutcome::kError;
-            if (!KeybParseLayout(value.c_str(), &layout)) {
-                *error = "--keyboard takes us, gb, fr, de, es or it, not '" + value + "'";
-                return ParseOutcome::kError;
-            }
-            options->keyboard = value;
-        } else if (arg == "--dpmi-memory") {
-            if (!needValue()) return ParseOutcome::kError;
-            if (!ParseUnsigned(value, UINT32_MAX, &number)) {
-                *error =
-                    "--dpmi-memory takes a number of bytes up to 4294967295, not '" + value + "'";
-                return ParseOutcome::kError;
-            }
-            options->dpmiMemory = static_cast<uint32_t>(number);
-        } else if (arg == "--cwd-file") {
-            if (!needValue()) return ParseOutcome::kError;
-            options->cwdFile = value;
-        } else if (arg == "--hand-off" || arg == "--no-hand-off") {
-            if (!noValue()) return ParseOutcome::kError;
-            options->handOff = arg == "--hand-off" ? HandOff::kOn : HandOff::kOff;
-        } else if (arg == "--emulator") {
-            if (!needValue()) return ParseOutcome::kError;
-            if (value.empty()) {
-                *error = "--emulator needs a program";
-                return ParseOutcome::kError;
-            }
-            options->emulator = value;
-        } else if (arg == "--scale") {
-            if (!needValue()) return ParseOutcome::kError;
-            if (!ParseUnsigned(value, 16, &number) || number == 0) {
-                *error = "--scale takes a number from 1 to 16, not '" + value + "'";
-                return ParseOutcome::kError;
-            }
-            options->scale = static_cast<int>(number);
-        } else if (arg == "--fullscreen") {
-            if (!noValue()) return ParseOutcome::kError;
-            options->fullscreen = true;
-        } else {
+        const LaunchOptionSpec* option = FindOption(name);
+        if (option == nullptr) {
             *error = "unknown option '" + std::string(argv[i]) + "'";
             return ParseOutcome::kError;
         }
+        if (option->outcome != ParseOutcome::kRun) return option->outcome;
+        if (option->argument == nullptr && inlineValue) {
+            *error = name + " takes no value";
+            return ParseOutcome::kError;
+        }
+        if (option->argument != nullptr && !inlineValue) {
+            if (i + 1 >= argc) {
+                *error = name + " needs a value";
+                return ParseOutcome::kError;
+            }
+            value = argv[++i];
+        }
+        if (!option->take(value, options, error)) return ParseOutcome::kError;
     }
     return CheckLetters(*options, error) ? ParseOutcome::kRun : ParseOutcome::kError;
-}
-
-bool CheckLaunchOptions(const LaunchOptions& options, std::string* error) {
-    if (options.headless && options.script.empty()) {
-        *error = "--headless needs --script FILE: without a window, input comes only from a script";
-        return false;
-    }
-    if (!options.shots.empty() && !CheckShotsDirectory(options.shots, error)) return false;
-    if (!options.cwdFile.empty() && !CheckCwdFile(options.cwdFile, error)) return false;
-    // The default drive C: is made on first use; a drive the user names must be there.
-    for (const DriveOption& drive : options.drives) {
-        if (!IsDirectory(drive.dir)) {
-            *error = NotADirectory(drive);
-            return false;
-        }
-    }
-    std::vector<DriveOption> drives = FixedDrives(options);
-    char medium = MediumLetter(options, drives);
-    if (medium == 0) {
-        *error = "no drive letter is left for the medium after Z:";
-        return false;
-    }
-    for (const DriveOption& drive : drives) {
-        if (drive.letter == medium) {
-            *error = MediumLetterTaken(medium);
-            return false;
-        }
-    }
-    std::string mediumDir = MediumDirectory(options);
-    if (!MapMedium(medium, mediumDir, error)) return false;
-    if (!HoldsGameFiles(medium)) {
-        *error = "medium " + mediumDir +
-                 " holds none of the game's files (SETUP.EXE, MV.EXE, ...): give the CD's "
-                 "directory or its image with --medium";
-        return false;
-    }
-    return true;
-}
-
-int Launch(const LaunchOptions& options, std::string* error) {
-    if (!CheckLaunchOptions(options, error)) return 2;
-
-    // The layout comes from the host's keymap in a window (there is none headless), unless
-    // the user names one. A script's `type` needs it.
-    KeyboardLayout layout = KeyboardLayout::kUs;
-    if (!options.headless && !WindowPrepare(&layout, error)) return 2;
-    if (!options.keyboard.empty()) KeybParseLayout(options.keyboard.c_str(), &layout);
-    KeybLoad(layout);
-    ScriptSetTypeResolver(TypeResolver);
-    Script script;
-    if (!options.script.empty() && !ScriptLoad(options.script, &script, error)) return 2;
-    if (options.shots.empty() && TakesShots(script) && !CheckShotsDirectory(".", error)) return 2;
-
-    // Everything is checked: only now is anything made on disk.
-    DosSetEnvironment(environ);
-    std::vector<DriveOption> drives = FixedDrives(options);
-    if (options.drives.empty() && !MakeDirectories(drives.front().dir, error)) return 2;
-    for (const DriveOption& drive : drives) {
-        if (!DosMapDrive(drive.letter, drive.dir, DriveKind::kFixed, drive.freeCapKiB)) {
-            *error = NotADirectory(drive);
-            return 2;
-        }
-    }
-    char medium = MediumLetter(options, drives);
-    std::string mediumDir = MediumDirectory(options);
-    if (!MapMedium(medium, mediumDir, error)) return 2;
-    DosSelectDrive(static_cast<uint8_t>(medium - 'A'));
-
-    HandOffPlan handOff;
-    for (const DriveOption& drive : drives)
-        handOff.drives.push_back({drive.letter, drive.dir, MountKind::kFixed});
-    handOff.drives.push_back({medium, mediumDir, MediumMountKind(mediumDir)});
-    handOff.start = options.handOff == HandOff::kOn ||
-                    (options.handOff == HandOff::kDefault && !options.headless);
-    handOff.emulator = options.emulator;
-    HandOffPrepare(handOff);
-
-    if (options.dpmiMemory) DpmiSetMemoryLimit(options.dpmiMemory);
-    if (!options.cwdFile.empty()) MachineSetCwdFile(options.cwdFile);
-    MouseDriverInstall(!options.noMouse);
-    ShotSetDirectory(options.shots.empty() ? "." : options.shots);
-
-    if (options.headless) {
-        MachineStart(MachineMode::kHeadless, HeadlessBackend(std::move(script)));
-    } else {
-        WindowOptions window;
-        window.title = "Morvante Install Utility";
-        window.scale = options.scale;
-        window.fullscreen = options.fullscreen;
-        MachineStart(MachineMode::kWindow,
-                     WindowBackend(window, std::move(script), !options.script.empty()));
-    }
-    AppMain();
 }

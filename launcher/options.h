@@ -1,8 +1,19 @@
 // The launcher's command line: how the machine is set up before the program starts (the
 // program itself takes no arguments).
+//
+// Every option is one row of the table in options.cpp: its name, the form of its value, its
+// line in --help and the function that takes its value. To add an option:
+//   1. give LaunchOptions a field for it, its default meaning "not given";
+//   2. add its row to kOptions in options.cpp (the help line says what it does and what the
+//      default is; --help is made from these rows);
+//   3. document it in docs/morvante-install.1 and in README.md's option table: a unit test
+//      (tests/launcher/documentation_test.cpp) fails until both name it, with the same value form;
+//   4. what can only be judged on disk or against other options goes into CheckLaunchOptions,
+//      what the option does into Launch (launcher/launch.cpp).
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +45,23 @@ struct LaunchOptions {
 
 enum class ParseOutcome { kRun, kHelp, kVersion, kError };
 
+// One option of the command line. Its value comes as the next word or after "=" in the same
+// word (--shots=out); an option without a value form refuses one given after "=".
+struct LaunchOptionSpec {
+    const char* name;      // "--medium"
+    const char* argument;  // the value's form, "DIR|IMAGE"; nullptr: the option takes none
+    // What the option does, one sentence for --help (wrapped there). nullptr: the option is
+    // listed on the line of the one before it, whose sentence covers both.
+    const char* help;
+    // Stores the value (empty for an option without one) in `options`, or says in `error` what
+    // is wrong with it. nullptr for an option that ends the command line.
+    bool (*take)(const std::string& value, LaunchOptions* options, std::string* error);
+    ParseOutcome outcome = ParseOutcome::kRun;  // kHelp, kVersion: the command line ends here
+};
+
+// Every option, in the order --help lists them.
+std::span<const LaunchOptionSpec> LaunchOptionTable();
+
 ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
                                 std::string* error);
 
@@ -43,12 +71,5 @@ const char* LaunchVersion();
 // The default fixed drive C: $XDG_DATA_HOME/morvante/drive_c (or ~/.local/share/...).
 std::string DefaultDriveDirectory();
 
-// Whether the options can be run, judged from what is on disk without changing anything: a
-// script for a headless run, a directory the pictures can be written to when one is named, the
-// fixed drives' directories, a letter for the medium and a medium that holds the game. Launch
-// checks this before it makes or opens anything.
-bool CheckLaunchOptions(const LaunchOptions& options, std::string* error);
-
-// Sets up the machine as the options say and starts the program. Returns only when the setup
-// fails, with the status to exit with; `error` says why.
-int Launch(const LaunchOptions& options, std::string* error);
+// Why the medium cannot have drive letter `letter`: a fixed drive has it.
+std::string MediumLetterTaken(char letter);

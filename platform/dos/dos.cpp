@@ -122,9 +122,6 @@ Drive* DriveOfNumber(uint8_t number) {
     return MappedDriveAt(number == 0 ? CurrentDriveNumber() : static_cast<uint8_t>(number - 1));
 }
 
-// Writes `bytes` as sectors per cluster x clusters x bytes per sector. The figure is exact
-// when some geometry can hold it, the nearest smaller one when none can, and the largest the
-// three 16-bit values can say when it is beyond them: a big disk never looks small.
 }  // namespace
 
 DosFreeSpace DosEncodeSpace(uint64_t bytes) {

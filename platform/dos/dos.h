@@ -40,23 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_error.h"
 #include "platform/pc/cpu.h"
-
-enum DosError : uint16_t {
-    kDosOk = 0x00,
-    kDosInvalidFunction = 0x01,
-    kDosFileNotFound = 0x02,
-    kDosPathNotFound = 0x03,
-    kDosTooManyOpenFiles = 0x04,
-    kDosAccessDenied = 0x05,
-    kDosInvalidHandle = 0x06,
-    kDosInvalidAccess = 0x0C,
-    kDosInvalidDrive = 0x0F,
-    kDosNotSameDevice = 0x11,
-    kDosNoMoreFiles = 0x12,
-    kDosSeekError = 0x19,
-    kDosGeneralFailure = 0x1F,
-};
 
 // File attributes (find first/next masks and results).
 constexpr uint8_t kDosAttrReadOnly = 0x01;
@@ -99,6 +84,11 @@ struct DosFreeSpace {
     uint16_t bytesPerSector;
     uint16_t totalClusters;
 };
+
+// Free space as function 36h reports it: `bytes` as sectors per cluster x clusters x bytes per
+// sector, exact when some geometry can hold it, the nearest smaller one when none can, and the
+// largest the three 16-bit values can say when it is beyond them: a big disk never looks small.
+DosFreeSpace DosEncodeSpace(uint64_t bytes);
 
 uint8_t DosGetCurrentDrive();        // 0 = A
 void DosSelectDrive(uint8_t drive);  // 0 = A

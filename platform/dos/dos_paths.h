@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/drives.h"
 
 // A DOS path taken apart: the drive and the names from its root, "." and ".." applied.
@@ -36,6 +36,3 @@ struct DosNamedEntry {
 };
 
 DosError DosResolveParent(const char* text, DosNamedEntry* named);
-
-// Free space as function 36h reports it (sectorsPerCluster, freeClusters, bytesPerSector).
-DosFreeSpace DosEncodeSpace(uint64_t bytes);

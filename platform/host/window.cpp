@@ -332,6 +332,23 @@ void MoveTo(int logicalX, int logicalY) {
     MouseHostMoveTo(x, y);
 }
 
+// The window took another size or place under a pointer that stood still (Alt+Enter, the window
+// manager): X reports no motion then, yet another part of the picture now lies under the host's
+// cursor. The program's pointer goes there at once, as if the mouse had moved. A cursor off the
+// window leaves it where the mouse was last seen over the picture, as leaving the window does.
+void FollowHostPointer() {
+    int globalX, globalY, left, top, width, height;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    SDL_GetWindowPosition(win.window, &left, &top);
+    SDL_GetWindowSize(win.window, &width, &height);
+    int x = globalX - left, y = globalY - top;
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    // The same mapping as the motion events': logical units, truncated.
+    float logicalX, logicalY;
+    SDL_RenderWindowToLogical(win.renderer, x, y, &logicalX, &logicalY);
+    MoveTo(static_cast<int>(logicalX), static_cast<int>(logicalY));
+}
+
 void Handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
@@ -341,6 +358,9 @@ void Handle(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 win.dirty = true;
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_MOVED)
+                FollowHostPointer();
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:

@@ -3,7 +3,8 @@
 # presented as those rows alone, and the window then shows what a whole present shows. Alt+Enter,
 # on a bare X server and under a window manager (openbox): full screen covers the display with
 # the whole picture, 960x720 between black bars, and a second Alt+Enter gives the 640x480 window
-# back, whole; --fullscreen starts that way. Every wait is on a condition (the window's size, a
+# back, whole; --fullscreen starts that way. After each Alt+Enter, the program's pointer stands
+# under the host cursor at once, though the cursor did not move. Every wait is on a condition (the window's size, a
 # settled picture), never a guess.
 #   window_display_test.sh INSTALLER
 set -uo pipefail
@@ -63,7 +64,8 @@ expect_window() {  # expect_window CASE
   until_true 30 window_shown ||
     fail "$1: no 640x480 window with the whole picture (RMSE ${e:-none})"
 }
-alt_enter() { xdotool key --window "$window" alt+Return; }
+# Alt+Enter by X keycode (left Alt 64, Enter 36), so the host layout cannot change what is sent.
+alt_enter() { xdotool key --window "$window" 64+36; }
 stop_run() { kill -TERM "$pid"; wait "$pid"; pid=""; }
 
 # The Abort label turning red under the pointer is a present of its rows. Unmapping and mapping
@@ -83,6 +85,33 @@ if start --medium "$work/medium" --drive "C=$work/c"; then
   stop_run
 fi
 
+# The program's pointer after Alt+Enter, both ways, with the host cursor held still over the
+# picture: the window changes size and place under it, so another point of the picture lies under
+# the cursor. The picture once settled must be the one the program shows after the mouse has moved
+# away and back to that same point, the program's pointer drawn there; one left where it was
+# before Alt+Enter differs from it.
+follows_still_cursor() {  # follows_still_cursor CASE SIZE
+  size=$2
+  until_true 30 eval 'sized "$size" && settled' || { fail "$1: the window never settled at $2"; return; }
+  cp "$work/b.png" "$work/still.png"
+  xdotool mousemove_relative 40 40
+  xdotool mousemove_relative -- -40 -40
+  until_true 30 eval 'settled && cmp -s <(convert "$work/b.png" rgb:-) <(convert "$work/still.png" rgb:-)' ||
+    fail "$1: the program's pointer is not where the host cursor stands"
+}
+pointer_follows() {  # pointer_follows CASE, from the 640x480 window
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # A point of the picture away from its middle, where the window's and the display's mappings
+  # put different picture points.
+  xdotool mousemove $((X + 400)) $((Y + 300))
+  until_true 30 settled || fail "$1: the picture did not settle under the cursor"
+  alt_enter
+  follows_still_cursor "$1, Alt+Enter" 1280x720
+  alt_enter
+  follows_still_cursor "$1, Alt+Enter again" 640x480
+}
+
 # Alt+Enter twice, without and with a window manager.
 for wm in none openbox; do
   if [[ $wm == openbox ]]; then
@@ -98,6 +127,7 @@ for wm in none openbox; do
   expect_full "$wm, Alt+Enter"
   alt_enter
   expect_window "$wm, Alt+Enter again"
+  pointer_follows "$wm"
   stop_run
 done
 kill "$manager"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/mouse.h"
+#include "gfx/pointer.h"
 #include "platform/pc/cpu.h"
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/vga.h"

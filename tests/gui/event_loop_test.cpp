@@ -10,7 +10,7 @@
 
 #include "assets/assets.h"
 #include "gfx/font.h"
-#include "gfx/mouse.h"
+#include "gfx/pointer.h"
 #include "gfx/surface.h"
 #include "gui/widget.h"
 #include "platform/machine.h"

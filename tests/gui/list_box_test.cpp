@@ -15,7 +15,7 @@
 #include "assets/assets.h"
 #include "gfx/font.h"
 #include "gfx/image.h"
-#include "gfx/mouse.h"
+#include "gfx/pointer.h"
 #include "gfx/surface.h"
 #include "gui/widget.h"
 #include "platform/pc/mouse_driver.h"

@@ -11,7 +11,7 @@
 #include "assets/assets.h"
 #include "gfx/font.h"
 #include "gfx/image.h"
-#include "gfx/mouse.h"
+#include "gfx/pointer.h"
 #include "gfx/surface.h"
 #include "support/machine_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "assets/assets.h"
 #include "gfx/font.h"
 #include "gfx/image.h"
-#include "gfx/mouse.h"
+#include "gfx/pointer.h"
 #include "gfx/surface.h"
 #include "platform/pc/keyboard_controller.h"
 #include "support/machine_fixture.h"

@@ -9,7 +9,7 @@
 
 #include "assets/assets.h"
 #include "gfx/font.h"
-#include "gfx/mouse.h"
+#include "gfx/pointer.h"
 #include "gfx/surface.h"
 #include "platform/pc/mouse_driver.h"
 #include "support/machine_fixture.h"

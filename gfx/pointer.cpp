@@ -1,4 +1,4 @@
-#include "gfx/mouse.h"
+#include "gfx/pointer.h"
 
 #include <cstring>
 
