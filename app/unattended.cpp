@@ -8,6 +8,7 @@
 #include "app/completion.h"
 #include "app/directory_screen.h"
 #include "app/drive_screen.h"
+#include "app/exits.h"
 #include "app/install.h"
 #include "app/messages.h"
 #include "platform/dos/dos.h"

@@ -3,6 +3,7 @@
 
 #include "launcher/launch.h"
 #include "launcher/options.h"
+#include "launcher/uninstall.h"
 
 int main(int argc, char** argv) {
     LaunchOptions options;
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         case ParseOutcome::kRun:
             break;
     }
+    if (options.uninstall) return Uninstall(options.ask);
     int status = Launch(options, &error);
     std::fprintf(stderr, "morvante-install: %s\n", error.c_str());
     return status;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos/dos.h"
+
 namespace {
 
 std::vector<DosMadeEntry> made;
