@@ -57,13 +57,16 @@ void ReportProgress(uint32_t percent) {
         for (uint32_t i = 0; i < kBarCells; ++i) bar[i] = i < full ? '#' : '-';
         bar[kBarCells] = '\0';
         std::snprintf(text, sizeof text, "\r[%s] %3u%%", bar, percent);
-    } else {
-        int64_t tenth = percent / kLineEvery;
-        if (tenth == lastShown) return;
-        lastShown = tenth;
-        std::snprintf(text, sizeof text, "%u%%\n", percent);
+        DosWriteText(text);
+        return;
     }
-    DosWriteText(text);
+    // A line for each tenth reached, so that a log reads 0%, 10%, ... 100% however large the
+    // steps of the copy are.
+    for (int64_t tenth = lastShown + 1; tenth <= percent / kLineEvery; ++tenth) {
+        std::snprintf(text, sizeof text, "%u%%\n", static_cast<uint32_t>(tenth * kLineEvery));
+        DosWriteText(text);
+        lastShown = tenth;
+    }
 }
 
 // The bar or the lines end at 100 %, whatever the last transfer showed (a list that measured

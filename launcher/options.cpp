@@ -243,11 +243,11 @@ const char kUsageTail[] =
     "    --destination 'C:\\GAMES\\MV' --overwrite || exit 1\n"
     "  morvante-install --uninstall\n"
     "\n"
-    "Exit status: 0 installation complete (or, with --uninstall, removed); 1 aborted or\n"
+    "Exit status: 0 installation complete (with --uninstall: removed); 1 aborted or\n"
     "not installed (too little space, an existing directory without --overwrite, a\n"
     "failed copy; with --uninstall: nothing to remove); 2 bad options or script, an\n"
-    "unattended answer the screens would refuse, a medium without the game's files, or\n"
-    "no display for the window; 128+N ended by signal N.\n";
+    "unattended answer the screens would refuse, a medium without the game's files,\n"
+    "or no display for the window; 128+N ended by signal N.\n";
 
 // --help's layout: the options from the second column, what they do from kHelpColumn, lines of
 // at most kHelpWidth characters.
