@@ -11,7 +11,7 @@
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/surface.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 #include "sys/files.h"
 
 namespace {

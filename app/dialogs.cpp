@@ -9,7 +9,7 @@
 #include "app/wizard_state.h"
 #include "gfx/surface.h"
 #include "gfx/wrap.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 
 char ErrorDialogText[256];
 

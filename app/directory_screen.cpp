@@ -14,7 +14,7 @@
 #include "gfx/surface.h"
 #include "gui/text_field.h"
 #include "platform/dos/dos.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 #include "sys/files.h"
 
 // clang-format off

@@ -12,7 +12,7 @@
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/surface.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 
 uint32_t DriveCount = 0;
 char DriveLetters[32] = {};

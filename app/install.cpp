@@ -13,7 +13,7 @@
 #include "gfx/image.h"
 #include "gfx/surface.h"
 #include "gui/progress.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 #include "sys/files.h"
 
 uint32_t InstallTotal = 0;

@@ -8,7 +8,7 @@
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/surface.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "gfx/palette.h"
 #include "gfx/surface.h"
 #include "gui/widget.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 #include "sys/timer.h"
 
 namespace {

@@ -82,12 +82,10 @@ void FinishProgress() {
     ExitProgram(status, text.c_str());
 }
 
-// What stopped the install: the step the host refused, when the host said why.
-[[noreturn]] void Failed(const std::string& before) {
-    std::string why = std::string(Message(kMsgDirectoryError)) + " " + InstallPath;
-    const std::string& cause = DosLastHostFailure();
-    if (!cause.empty() && cause != before) why += "\n" + cause;
-    Refuse(1, why);
+// The error dialog's words; the host's own cause, when it gave one, follows on stderr as after
+// the window's install.
+[[noreturn]] void Failed() {
+    Refuse(1, std::string(Message(kMsgDirectoryError)) + " " + InstallPath);
 }
 
 }  // namespace
@@ -157,7 +155,7 @@ void AppUnattended(const UnattendedAnswers& answers) {
                               "\n(--overwrite replaces it)");
             break;
         case InstallPlace::kFailed:
-            Failed({});
+            Failed();
         case InstallPlace::kCreated:
             break;
     }
@@ -165,12 +163,11 @@ void AppUnattended(const UnattendedAnswers& answers) {
     console = OutputIsConsole();
     lastShown = -1;
     InstallProgressReport = ReportProgress;
-    std::string before = DosLastHostFailure();
     bool installed = RunInstall();
     InstallProgressReport = nullptr;
     if (!installed) {
         if (console) DosWriteText("\n");
-        Failed(before);
+        Failed();
     }
     FinishProgress();
     EnterInstallDirectory(InstallPath);

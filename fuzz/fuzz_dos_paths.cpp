@@ -26,8 +26,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_paths.h"
+#include "platform/machine.h"
 #include "platform/volumes/dos_names.h"
-#include "support/machine_reset.h"
 
 namespace {
 
@@ -254,7 +254,7 @@ void CheckServices(const char* text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ResetMachine();
+    MachineReset();
     BuildTree();
     std::atexit(RemoveTree);
     return 0;

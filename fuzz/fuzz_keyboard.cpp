@@ -14,12 +14,13 @@
 #include <deque>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/machine.h"
 #include "platform/pc/cpu.h"
 #include "platform/pc/dpmi.h"
 #include "platform/pc/keyb.h"
 #include "platform/pc/keyboard_controller.h"
 #include "platform/pc/pic.h"
-#include "support/machine_reset.h"
+#include "support/keyboard_reset.h"
 #include "sys/keyboard.h"
 
 namespace {
@@ -109,7 +110,7 @@ void ReadKey(Model& model) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ResetMachine();
+    MachineReset();
     return 0;
 }
 

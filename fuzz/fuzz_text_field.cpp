@@ -21,8 +21,9 @@
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gui/text_field.h"
+#include "platform/machine.h"
 #include "platform/pc/keyboard_controller.h"
-#include "support/machine_reset.h"
+#include "support/keyboard_reset.h"
 #include "sys/keyboard.h"
 #include "sys/timer.h"
 
@@ -190,7 +191,7 @@ void TypeByte(const KeyLayout& layout, uint8_t byte) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ResetMachine();
+    MachineReset();
     BuildFont();
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "platform/services.h"
 #include "platform/pc/cpu.h"
 #include "platform/pc/ports.h"
 

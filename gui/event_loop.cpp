@@ -4,7 +4,7 @@
 #include "gfx/image.h"
 #include "gfx/pointer.h"
 #include "gui/widget.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 
 namespace {
 

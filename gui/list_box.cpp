@@ -5,7 +5,7 @@
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/pointer.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 #include "sys/pool.h"
 #include "sys/timer.h"
 

@@ -16,6 +16,7 @@
 #include "assets/icons.h"
 #include "launcher/desktop_entry.h"
 #include "launcher/manifest.h"
+#include "launcher/notice.h"
 #include "launcher/xdg.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
@@ -34,7 +35,7 @@ HandOffPlan plan;
 std::string emulator;  // found at start; empty: none
 
 void Warn(const std::string& message) {
-    std::fprintf(stderr, "morvante-install: %s\n", message.c_str());
+    Notify(NoticeKind::kWarning, message);
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -241,7 +242,13 @@ void RecordInstall() {
 }
 
 void AtExit(int status) {
-    if (status != 0) return;
+    if (status != 0) {
+        // The program's error dialog said that the installation failed; the host's cause
+        // (a read error in the image, a write the disk refused) is said here.
+        const std::string& cause = DosLastHostFailure();
+        if (!cause.empty()) Warn("the installation failed " + cause);
+        return;
+    }
     uint8_t drive = DosGetCurrentDrive();
     EmulatorSession session;
     session.mounts = plan.drives;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "launcher/manifest.h"
+#include "launcher/notice.h"
 #include "platform/host/message_box.h"
 
 namespace {
@@ -257,8 +258,8 @@ int Uninstall(bool ask) {
     Manifest manifest;
     std::string error;
     if (!ParseManifest(text, &manifest, &error) || !Plausible(manifest, path, &error)) {
-        std::fprintf(stderr, "morvante-install: the manifest %s is refused, nothing is removed: %s\n",
-                     path.c_str(), error.c_str());
+        Notify(NoticeKind::kError,
+               "the manifest " + path + " is refused, nothing is removed: " + error);
         return 1;
     }
     if (ask) {

@@ -6,14 +6,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <fstream>
-#include <thread>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
 #include "platform/pc/cpu.h"
 #include "platform/pc/dpmi.h"
+#include "platform/pc/keyb.h"
 #include "platform/pc/keyboard_controller.h"
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/pic.h"
@@ -21,18 +20,13 @@
 #include "platform/pc/ports.h"
 #include "platform/pc/real_mode.h"
 #include "platform/pc/vga.h"
+#include "platform/private/core.h"
 
 namespace {
 
-MachineMode mode = MachineMode::kHeadless;
-MachineBackend backend{};
 std::string cwdFile;
 void (*exitHook)(int status) = nullptr;
-
-// Status of a platform-forced end that has not been handled yet (0: none).
-std::atomic<int> pendingTermination{0};
 std::atomic<int> signalsSeen{0};
-bool inServicePoint = false;
 
 // The BIOS's own interrupt handlers, in place before the program hooks anything. The timer
 // handler keeps the BIOS tick count, so a program that chains to it can be seen doing so.
@@ -50,7 +44,7 @@ void BiosKeyboardInterrupt(CpuRegisters&) {
 void OnSignal(int number) {
     int seen = signalsSeen.fetch_add(1) + 1;
     if (seen >= 3) _exit(128 + number);  // the program is not reaching a service point
-    pendingTermination.store(128 + number);
+    MachineSignalled(128 + number);
 }
 
 void InstallSignalHandlers() {
@@ -60,121 +54,34 @@ void InstallSignalHandlers() {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
-// Set while the termination callback runs: its own DOS calls are service points too.
-bool terminating = false;
-
-void RunTerminationCallback() {
-    if (TerminationRoutine routine = ExtenderTerminationCallback()) routine();
-}
-
-void HandleTermination() {
-    // A request that comes while the callback runs waits for it to finish: cutting the
-    // shutdown short could leave what its first step removes (a part-copied file) behind. One
-    // that comes while the program ends on its own waits the same way, and the program's exit
-    // keeps its own status (a completed install stays a success).
-    // Every DOS call comes here: the extender is asked only once there is a request.
-    if (terminating || pendingTermination.load() == 0 || ExtenderTerminationWithdrawn()) return;
-    int status = pendingTermination.exchange(0);
-    if (status == 0) return;
-    terminating = true;
-    RunTerminationCallback();
-    // The program has swapped its routine for the minimal one by now: a second forced end
-    // runs only that.
-    if (pendingTermination.exchange(0) != 0) RunTerminationCallback();
-    MachineExit(status);
-}
-
-// Set when the process is ending: through MachineExit, or from outside the program (below).
-bool ending = false;
-// Set when the host is gone from under the program: nothing may be asked of it any more.
-bool hostGone = false;
-
-void Service(bool idle) {
-    if (hostGone) return;
-    if (!inServicePoint) {
-        inServicePoint = true;
-        if (backend.pump) backend.pump(idle);
-        KbcService();
-        MouseService();
-        if (idle && mode == MachineMode::kHeadless) PitVirtualTick();
-        inServicePoint = false;
+// Like the DOS shell, the process keeps the current drive and directory it ended in.
+void EndInDosDirectory(int status) {
+    std::string dir = DriveHostCurrentDirectory(CurrentDriveNumber());
+    if (!dir.empty() && chdir(dir.c_str()) != 0) dir.clear();
+    if (status == 0 && !cwdFile.empty() && !dir.empty()) {
+        std::ofstream out(cwdFile, std::ios::trunc);
+        out << dir << '\n';
+        if (!out) std::fprintf(stderr, "morvante-install: cannot write %s\n", cwdFile.c_str());
     }
-    HandleTermination();
-}
-
-// A library may end the process on its own with exit(): Xlib does when the X server goes away
-// or the window is destroyed under the program. That is the platform ending the program, so the
-// program's termination callback runs as for any forced end (the shutdown removes a part-copied
-// file), but with the host left alone: asking anything of it could end the process again, inside
-// exit. Then the timer thread is stopped; exit could not destroy it running.
-void EndedFromOutside() {
-    if (ending) return;
-    ending = true;
-    hostGone = true;
-    VgaSetDisplayHooks({nullptr, nullptr});
-    // The timer thread may be waiting for the very context that is ending: it cannot be joined.
-    if (CpuInterruptsDisabledHere()) _exit(kMachineClosedStatus);
-    if (!terminating) {
-        terminating = true;
-        // The library may hold locks of its own as it calls exit (Xlib holds its display's when
-        // the connection breaks). The callback takes the machine's: it runs on a thread of its
-        // own, which holds nothing, as the extender ran it on a stack of its own.
-        std::thread(RunTerminationCallback).join();
-    }
-    PitStop();
+    std::fflush(stdout);
+    if (exitHook) exitHook(status);
 }
 
 }  // namespace
 
-void MachineStart(MachineMode startMode, const MachineBackend& startBackend) {
-    mode = startMode;
-    backend = startBackend;
+void MachineStart(MachineMode mode, const MachineBackend& backend) {
+    MachineSetHost(mode, backend);
+    MachineSetLastStep(EndInDosDirectory);
     CpuSetVector(0x08, BiosTimerInterrupt);
     CpuSetVector(0x09, BiosKeyboardInterrupt);
     VgaInstall();
     InstallSignalHandlers();
     static bool exitHooked = false;
-    if (!exitHooked) exitHooked = std::atexit(EndedFromOutside) == 0;
+    if (!exitHooked) exitHooked = std::atexit(MachineEndedFromOutside) == 0;
     if (mode == MachineMode::kHeadless)
         PitStartVirtual();
     else
         PitStartRealTime();
-}
-
-MachineMode MachineCurrentMode() {
-    return mode;
-}
-
-// Both kinds of waiting end only on a tick or on input, and in a window the wait sleeps until the
-// next tick is due: neither spins.
-void MachineIdle() {
-    MachineWaitForInput();
-}
-
-void MachineWaitForInput() {
-    if (mode == MachineMode::kWindow && backend.waitForInput && !inServicePoint)
-        backend.waitForInput();
-    Service(true);
-}
-
-namespace {
-
-uint64_t serviceCount = 0;  // main flow only
-
-}  // namespace
-
-void MachineServicePoint() {
-    ++serviceCount;
-    Service(false);
-}
-
-uint64_t MachineServiceCount() {
-    return serviceCount;
-}
-
-void MachineRequestTermination(int status) {
-    int expected = 0;
-    pendingTermination.compare_exchange_strong(expected, status);
 }
 
 void MachineSetCwdFile(const std::string& path) {
@@ -185,57 +92,17 @@ void MachineSetExitHook(void (*hook)(int status)) {
     exitHook = hook;
 }
 
-bool MachineEndRequested() {
-    return pendingTermination.load() != 0;
-}
-
-void MachineTrace(const char* event) {
-    static const char* path = std::getenv("MORVANTE_TRACE");
-    if (path == nullptr || *path == '\0') return;
-    // With MORVANTE_TRACE_CLOCK set, each line starts with the monotonic clock in seconds: the
-    // copying benchmark times the copy between two lines in a window, where screens take real time.
-    static const bool withClock = std::getenv("MORVANTE_TRACE_CLOCK") != nullptr;
-    if (FILE* file = std::fopen(path, "a")) {
-        if (withClock) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::fprintf(file, "%lld.%09ld ", static_cast<long long>(now.tv_sec), now.tv_nsec);
-        }
-        std::fprintf(file, "%s\n", event);
-        std::fclose(file);
-    }
-    // With MORVANTE_TRACE_STOP set to an event, the process stops itself (SIGSTOP) the first time
-    // that event is traced: a test acts at exactly that moment (sends a signal, changes a file)
-    // and lets it go on with SIGCONT, on any machine, however busy. Only the first time: an event
-    // that comes again (each copy's temporary made) must not stop a run the test let go on.
-    static const char* stopAt = std::getenv("MORVANTE_TRACE_STOP");
-    static bool stopped = false;
-    if (stopAt != nullptr && !stopped && std::strcmp(stopAt, event) == 0) {
-        stopped = true;
-        raise(SIGSTOP);
-    }
-}
-
-void MachineExit(int status) {
-    ending = true;
-    std::fflush(stdout);
-    if (CpuInterruptsDisabledHere()) {
-        // Ending from inside a handler: the timer thread may be waiting for this very context,
-        // so it cannot be joined. Nothing is left to restore on the host side but the exit.
-        _exit(status);
-    }
-    PitStop();
-    if (backend.shutdown) backend.shutdown();
-    backend = {};
-    std::string dir = DriveHostCurrentDirectory(CurrentDriveNumber());
-    // Like the DOS shell, the process keeps the current drive and directory it ended in.
-    if (!dir.empty() && chdir(dir.c_str()) != 0) dir.clear();
-    if (status == 0 && !cwdFile.empty() && !dir.empty()) {
-        std::ofstream out(cwdFile, std::ios::trunc);
-        out << dir << '\n';
-        if (!out) std::fprintf(stderr, "morvante-install: cannot write %s\n", cwdFile.c_str());
-    }
-    std::fflush(stdout);
-    if (exitHook) exitHook(status);
-    std::exit(status);
+void MachineReset() {
+    PitReset();  // first: stops the timer thread
+    CpuReset();
+    PicReset();
+    KbcReset();
+    PortsReset();
+    VgaReset();
+    VgaInstall();  // the DAC ports and the video BIOS are part of the board
+    RealModeReset();
+    KeybReset();
+    DpmiReset();
+    MouseDriverReset();
+    DosReset();
 }

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets=(wrap text_field dos_paths keyboard font image_names)
+targets=(wrap text_field dos_paths keyboard font image_names cue_sheet)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORV_SANITIZE=address -DMORV_BUILD_TESTS=OFF -DMORV_FUZZ=ON >/dev/null

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 #include "platform/pc/dpmi.h"
 #include "platform/pc/ports.h"
 #include "sys/keyboard.h"

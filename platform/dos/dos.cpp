@@ -16,7 +16,7 @@
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_paths.h"
 #include "platform/dos/made_entries.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 #include "platform/volumes/dos_spellings.h"
 #include "platform/volumes/host_volume.h"
 #include "platform/volumes/image_volume.h"
@@ -32,6 +32,7 @@ struct OpenFile {
     std::unique_ptr<VolumeFile> file;
     uint8_t access = kDosOpenRead;
     uint64_t position = 0;
+    std::string name;  // the full DOS path, for the host's account of a failure
 };
 
 std::array<OpenFile, kHandleCount> files;
@@ -42,10 +43,18 @@ OpenFile* FileFor(uint16_t handle) {
     return file.file ? &file : nullptr;
 }
 
-DosError NewHandle(std::unique_ptr<VolumeFile> file, uint8_t access, uint16_t* handle) {
+// "D:\SETUP\DATA.CAB"
+std::string FullDosName(const DosPath& path) {
+    std::string name = std::string(1, static_cast<char>('A' + path.drive)) + ":";
+    for (const std::string& part : path.names) name += "\\" + part;
+    return name;
+}
+
+DosError NewHandle(std::unique_ptr<VolumeFile> file, uint8_t access, uint16_t* handle,
+                   std::string name = {}) {
     for (size_t i = 0; i < files.size(); ++i) {
         if (!files[i].file) {
-            files[i] = {std::move(file), access, 0};
+            files[i] = {std::move(file), access, 0, std::move(name)};
             *handle = static_cast<uint16_t>(kFirstHandle + i);
             return kDosOk;
         }
@@ -369,7 +378,7 @@ DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
     // temporary is on the disk from here on.
     MachineTrace((std::string("create ") + text).c_str());
     DosRecordMade(named, false);
-    return NewHandle(std::move(file), kDosOpenReadWrite, handle);
+    return NewHandle(std::move(file), kDosOpenReadWrite, handle, FullDosName(named.path));
 }
 
 DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
@@ -395,7 +404,7 @@ DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
             mode != kDosOpenRead,
             [&](int* e) { return Status(volume.Open(entry, wanted, &file), e); }, &hostError) < 0)
         return FromErrno(hostError, kDosFileNotFound);
-    return NewHandle(std::move(file), mode, handle);
+    return NewHandle(std::move(file), mode, handle, FullDosName(named.path));
 }
 
 DosError DosCloseFile(uint16_t handle) {
@@ -423,7 +432,12 @@ DosError DosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t* do
                 return file->file->ReadAt(file->position, bytes + total, count - total, e);
             },
             &hostError);
-        if (got < 0) return FromErrno(hostError, kDosAccessDenied);
+        if (got < 0) {
+            std::string detail = file->file->LastFailure();
+            DosNoteHostFailure("reading " + file->name + ": " +
+                               (detail.empty() ? std::strerror(hostError) : detail));
+            return FromErrno(hostError, kDosAccessDenied);
+        }
         if (got == 0) break;  // end of file
         total += static_cast<size_t>(got);
         file->position += static_cast<uint64_t>(got);
@@ -615,13 +629,14 @@ bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64
     return true;
 }
 
-bool DosMapImage(char letter, const std::string& path, std::string* reason) {
+bool DosMapImage(char letter, const std::string& path, std::string* reason,
+                 std::string* emulatorSheet) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') {
         *reason = "no such drive letter";
         return false;
     }
-    std::unique_ptr<Volume> volume = ImageVolumeOpen(path, reason);
+    std::unique_ptr<Volume> volume = ImageVolumeOpen(path, reason, emulatorSheet);
     if (!volume) return false;
     DriveMount(static_cast<uint8_t>(letter - 'A'), std::move(volume));
     return true;

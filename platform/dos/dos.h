@@ -126,10 +126,13 @@ enum class DriveKind { kFixed, kCdRom };
 // used as a drive (it does not exist or is not a directory).
 bool DosMapDrive(char letter, const std::string& hostDir, DriveKind kind, uint64_t freeCapKiB = 0);
 
-// Maps drive `letter` to a disc, a CD-ROM drive: an ISO 9660 image file, a CUE sheet (its BIN
-// beside it, named as the sheet is) or a disc device. False with `reason` saying what is wrong
-// when `path` cannot be read as one.
-bool DosMapImage(char letter, const std::string& path, std::string* reason);
+// Maps drive `letter` to a disc, a CD-ROM drive: an ISO 9660 image file, a CUE sheet (by its
+// content, whatever its name) with the files it names, a raw image of 2352-byte sectors, or a
+// disc device. False with `reason` saying what is wrong when `path` cannot be read as one.
+// `emulatorSheet`, when given, gets the CUE sheet a DOS emulator is to mount instead of `path`,
+// or is left empty when it can mount `path` as it is.
+bool DosMapImage(char letter, const std::string& path, std::string* reason,
+                 std::string* emulatorSheet = nullptr);
 
 // Whether the root directory of drive `letter` (A..Z) holds `name`, a DOS name.
 bool DosDriveHolds(char letter, const char* name);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/host/script.h"
-#include "platform/machine.h"
+#include "platform/services.h"
 
 MachineBackend HeadlessBackend(Script script);
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/machine.h"
+#include "platform/services.h"
 #include "platform/volumes/dos_names.h"
 
 namespace {

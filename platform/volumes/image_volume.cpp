@@ -6,6 +6,7 @@
 #include <cdio/logging.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/volumes/disc_tracks.h"
 #include "platform/volumes/image_names.h"
 
 namespace {
@@ -38,37 +40,39 @@ std::string WithLibraryMessage(const std::string& reason) {
 class Disc {
   public:
     virtual ~Disc() = default;
-    // Reads `count` whole 2048-byte sectors from `lsn`; false when any of them cannot be read.
-    virtual bool Read(uint32_t lsn, uint8_t* buffer, uint32_t count) = 0;
+    // Reads `count` whole 2048-byte sectors from `lsn`; false, with the host's account in
+    // `failure`, when any of them cannot be read.
+    virtual bool Read(uint32_t lsn, uint8_t* buffer, uint32_t count, std::string* failure) = 0;
 };
 
-class IsoFile : public Disc {
+// Image files: an ISO, a CUE sheet's BIN files, a raw image.
+class TrackDisc : public Disc {
   public:
-    explicit IsoFile(iso9660_t* iso) : iso_(iso) {}
-    ~IsoFile() override { iso9660_close(iso_); }
-    bool Read(uint32_t lsn, uint8_t* buffer, uint32_t count) override {
-        return iso9660_iso_seek_read(iso_, buffer, static_cast<lsn_t>(lsn), count) ==
-               static_cast<long>(count) * kSector;
+    explicit TrackDisc(std::unique_ptr<DiscTracks> tracks) : tracks_(std::move(tracks)) {}
+    bool Read(uint32_t lsn, uint8_t* buffer, uint32_t count, std::string* failure) override {
+        return tracks_->Read(lsn, buffer, count, failure);
     }
-    iso9660_t* iso() { return iso_; }
 
   private:
-    iso9660_t* iso_;
+    std::unique_ptr<DiscTracks> tracks_;
 };
 
-// A CUE sheet's BIN or a device: the data sectors of its tracks, as libcdio reads them.
+// A disc device: the data sectors of its tracks, as libcdio reads them.
 class CdioDisc : public Disc {
   public:
-    explicit CdioDisc(CdIo_t* cdio) : cdio_(cdio) {}
+    CdioDisc(CdIo_t* cdio, std::string path) : cdio_(cdio), path_(std::move(path)) {}
     ~CdioDisc() override { cdio_destroy(cdio_); }
-    bool Read(uint32_t lsn, uint8_t* buffer, uint32_t count) override {
-        return cdio_read_data_sectors(cdio_, buffer, static_cast<lsn_t>(lsn), kSector, count) ==
-               DRIVER_OP_SUCCESS;
+    bool Read(uint32_t lsn, uint8_t* buffer, uint32_t count, std::string* failure) override {
+        if (cdio_read_data_sectors(cdio_, buffer, static_cast<lsn_t>(lsn), kSector, count) ==
+            DRIVER_OP_SUCCESS)
+            return true;
+        *failure = path_ + ", sector " + std::to_string(lsn) + ": the device cannot read it";
+        return false;
     }
-    CdIo_t* cdio() { return cdio_; }
 
   private:
     CdIo_t* cdio_;
+    std::string path_;
 };
 
 std::string Where(uint32_t lsn) {
@@ -96,7 +100,7 @@ class ImageFile : public ReadOnlyFile {
             scratch_.resize(size_t{sectors} * kSector);
             target = scratch_.data();
         }
-        if (!disc_->Read(lsn_ + static_cast<uint32_t>(first), target, sectors)) {
+        if (!disc_->Read(lsn_ + static_cast<uint32_t>(first), target, sectors, &failure_)) {
             *error = EIO;
             return -1;
         }
@@ -109,11 +113,14 @@ class ImageFile : public ReadOnlyFile {
         return 0;
     }
 
+    std::string LastFailure() const override { return failure_; }
+
   private:
     std::shared_ptr<Disc> disc_;
     uint32_t lsn_;
     uint64_t size_;
     std::vector<uint8_t> scratch_;
+    std::string failure_;
 };
 
 class ImageVolume : public ReadOnlyVolume {
@@ -133,8 +140,10 @@ class ImageVolume : public ReadOnlyVolume {
                 return false;
             }
             std::vector<uint8_t> extent((bytes + kSector - 1) / kSector * kSector);
-            if (!disc_->Read(lsn, extent.data(), static_cast<uint32_t>(extent.size() / kSector))) {
-                *reason = "a directory cannot be read (sector " + std::to_string(lsn) +
+            std::string failure;
+            if (!disc_->Read(lsn, extent.data(), static_cast<uint32_t>(extent.size() / kSector),
+                             &failure)) {
+                *reason = "a directory cannot be read (" + failure +
                           "): the image is truncated or damaged";
                 return false;
             }
@@ -220,28 +229,166 @@ const char* TrackFormatName(track_format_t format) {
     }
 }
 
-// A CUE sheet or a device: its first track must hold MODE1 data, where the file system is.
-std::shared_ptr<Disc> OpenTracks(const std::string& path, bool device, std::string* reason) {
-    CdIo_t* cdio = device ? cdio_open(path.c_str(), DRIVER_DEVICE) : cdio_open_cue(path.c_str());
-    if (cdio == nullptr) {
-        *reason = WithLibraryMessage(device ? "the device holds no disc that can be read"
-                                            : "the CUE sheet or its BIN cannot be read");
-        return nullptr;
+// What the kinds of image read here are, for the messages that refuse one.
+constexpr char kWhatToGive[] =
+    "give an ISO image, a CUE sheet with its BIN files, a raw 2352-byte image, a CloneCD .ccd or "
+    "a Nero .nrg";
+
+// The first bytes of a file: enough for a CUE sheet's head and an ISO's first descriptor.
+constexpr size_t kHeadBytes = 64 * 1024;
+// Bigger than any sheet of 99 tracks with every kind of line.
+constexpr size_t kMostSheetBytes = 1 << 20;
+
+// The 12 bytes every raw data sector starts with.
+constexpr unsigned char kSync[12] = {0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+
+std::string ReadHead(int fd, size_t most) {
+    std::string text(most, '\0');
+    size_t done = 0;
+    while (done < most) {
+        ssize_t got = pread(fd, text.data() + done, most - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
     }
-    auto disc = std::make_shared<CdioDisc>(cdio);
+    text.resize(done);
+    return text;
+}
+
+std::string Directory(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char* real = realpath(dir.c_str(), nullptr);
+    if (real == nullptr) return dir;
+    std::string absolute = real;
+    std::free(real);
+    return absolute;
+}
+
+std::string Absolute(const std::string& path) {
+    std::string dir = Directory(path);
+    size_t slash = path.rfind('/');
+    return (dir == "/" ? "" : dir) + "/" +
+           (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// The modes of a disc's tracks, for a refusal: "AUDIO, AUDIO".
+std::string ModesOf(const CueSheet& sheet) {
+    std::string modes;
+    for (const CueTrack& track : sheet.tracks)
+        modes += (modes.empty() ? "" : ", ") + track.modeText;
+    return modes;
+}
+
+// A disc's sectors and how the DOS emulator is to mount it.
+struct Opened {
+    std::shared_ptr<Disc> disc;
+    uint32_t fileSystem = 0;    // the sector where its volume descriptors start
+    std::string emulatorSheet;  // empty: the emulator mounts the image as given
+};
+
+// A CUE sheet, whatever its name.
+bool OpenSheet(const std::string& path, int fd, Opened* opened, std::string* reason) {
+    std::string text = ReadHead(fd, kMostSheetBytes + 1);
+    close(fd);
+    if (text.size() > kMostSheetBytes) {
+        *reason = "too big for a CUE sheet";
+        return false;
+    }
+    CueSheet sheet;
+    if (!CueParse(text, &sheet, reason)) {
+        *reason = "the CUE sheet cannot be read: " + *reason;
+        return false;
+    }
+    std::unique_ptr<DiscTracks> tracks = DiscTracks::FromSheet(sheet, Directory(path), reason);
+    if (!tracks) return false;
+    const DiscTrack* data = tracks->FirstData();
+    if (data == nullptr) {
+        *reason = "its tracks are " + ModesOf(sheet) +
+                  ": none holds data the installer reads (MODE1 or MODE2 form 1); give the "
+                  "sheet of the game's CD";
+        return false;
+    }
+    opened->fileSystem = static_cast<uint32_t>(data->lba) + 16;
+    // DOSBox reads the sheet as written when its names are found as spelled, its keywords are
+    // in upper case and its name says it is a sheet; otherwise it gets one of ours.
+    bool dosboxReads = sheet.plain && tracks->exact() && EndsWith(path, ".cue");
+    for (const CueTrack& track : sheet.tracks)
+        dosboxReads = dosboxReads && track.mode != CueMode::kOther;
+    if (!dosboxReads && !CueWrite(sheet, tracks->paths(), &opened->emulatorSheet, reason))
+        return false;
+    opened->disc = std::make_shared<TrackDisc>(std::move(tracks));
+    return true;
+}
+
+// One file holding one data track: an ISO image (2048-byte sectors) or a raw one (2352).
+bool OpenSingle(const std::string& path, int fd, const std::string& head, Opened* opened,
+                std::string* reason) {
+    bool raw = head.size() >= 16 && std::memcmp(head.data(), kSync, sizeof kSync) == 0;
+    CueMode mode = !raw            ? CueMode::kMode1_2048
+                   : head[15] == 2 ? CueMode::kMode2_2352
+                                   : CueMode::kMode1_2352;
+    if (raw) {
+        CueSheet sheet;
+        sheet.files.push_back({Absolute(path), "BINARY"});
+        CueTrack track;
+        track.number = 1;
+        track.mode = mode;
+        track.modeText = mode == CueMode::kMode2_2352 ? "MODE2/2352" : "MODE1/2352";
+        track.index1 = 0;
+        sheet.tracks.push_back(track);
+        if (!CueWrite(sheet, {Absolute(path)}, &opened->emulatorSheet, reason)) {
+            close(fd);
+            return false;
+        }
+    }
+    opened->disc = std::make_shared<TrackDisc>(DiscTracks::FromFile(fd, path, mode));
+    opened->fileSystem = 16;
+    return true;
+}
+
+// A disc device: its first track must hold MODE1 data, where the file system is.
+bool OpenDevice(const std::string& path, Opened* opened, std::string* reason) {
+    CdIo_t* cdio = cdio_open(path.c_str(), DRIVER_DEVICE);
+    if (cdio == nullptr) {
+        *reason = WithLibraryMessage("the device holds no disc that can be read");
+        return false;
+    }
+    auto disc = std::make_shared<CdioDisc>(cdio, path);
     track_t first = cdio_get_first_track_num(cdio);
     track_format_t format = cdio_get_track_format(cdio, first);
     if (first == CDIO_INVALID_TRACK || format != TRACK_FORMAT_DATA) {
         *reason = std::string("its first track is ") + TrackFormatName(format) +
                   "; only a MODE1 data track (2048 or 2352 bytes a sector) is read";
-        return nullptr;
+        return false;
     }
-    return disc;
+    opened->disc = disc;
+    opened->fileSystem = static_cast<uint32_t>(cdio_get_track_lsn(cdio, first)) + 16;
+    return true;
+}
+
+// The primary volume descriptor, among the descriptors from `first` on up to the set's end.
+bool ReadPvd(Disc& disc, uint32_t first, iso9660_pvd_t* pvd, std::string* failure) {
+    static_assert(sizeof(iso9660_pvd_t) == kSector);
+    uint8_t sector[kSector];
+    for (uint32_t lsn = first; lsn < first + 32; ++lsn) {
+        if (!disc.Read(lsn, sector, 1, failure)) return false;
+        if (std::memcmp(sector + 1, ISO_STANDARD_ID, 5) != 0) break;
+        if (sector[0] == ISO_VD_PRIMARY) {
+            std::memcpy(pvd, sector, kSector);
+            return true;
+        }
+        if (sector[0] == ISO_VD_END) break;
+    }
+    failure->clear();
+    return false;
 }
 
 }  // namespace
 
-std::unique_ptr<Volume> ImageVolumeOpen(const std::string& path, std::string* reason) {
+std::unique_ptr<Volume> ImageVolumeOpen(const std::string& path, std::string* reason,
+                                        std::string* emulatorSheet) {
     cdio_log_set_handler(KeepMessage);
     libraryMessage.clear();
     struct stat info;
@@ -249,49 +396,43 @@ std::unique_ptr<Volume> ImageVolumeOpen(const std::string& path, std::string* re
         *reason = std::strerror(errno);
         return nullptr;
     }
-    bool device = S_ISBLK(info.st_mode);
-    if (!device && !S_ISREG(info.st_mode)) {
+    Opened opened;
+    bool single = false;
+    if (S_ISBLK(info.st_mode)) {
+        if (!OpenDevice(path, &opened, reason)) return nullptr;
+    } else if (S_ISDIR(info.st_mode)) {
         *reason = "neither a file nor a disc device";
         return nullptr;
-    }
-    std::shared_ptr<Disc> disc;
-    iso9660_pvd_t pvd;
-    if (device || EndsWith(path, ".cue")) {
-        disc = OpenTracks(path, device, reason);
-        if (!disc) return nullptr;
-        if (!iso9660_fs_read_pvd(static_cast<CdioDisc&>(*disc).cdio(), &pvd)) {
-            // libcdio reads a CUE sheet's BIN as raw 2352-byte sectors; a MODE1/2048 BIN is a
-            // plain ISO 9660 image, read as one.
-            char* bin = device ? nullptr : cdio_is_cuefile(path.c_str());
-            iso9660_t* iso = bin ? iso9660_open(bin) : nullptr;
-            std::free(bin);
-            if (iso == nullptr) {
-                *reason = WithLibraryMessage("no ISO 9660 file system on its first track");
-                return nullptr;
-            }
-            disc = std::make_shared<IsoFile>(iso);
-            if (!iso9660_ifs_read_pvd(iso, &pvd)) {
-                *reason = WithLibraryMessage("no ISO 9660 file system on its first track");
-                return nullptr;
-            }
-        }
     } else {
-        iso9660_t* iso = iso9660_open(path.c_str());
-        if (iso == nullptr) {
-            *reason = EndsWith(path, ".bin") ? "a BIN is read through its CUE sheet: give the .cue"
-                                             : "no ISO 9660 primary volume descriptor";
+        int fd = DiscOpenRegularFile(path, reason);
+        if (fd < 0) {
+            *reason += std::string(": ") + kWhatToGive;
             return nullptr;
         }
-        disc = std::make_shared<IsoFile>(iso);
-        if (!iso9660_ifs_read_pvd(iso, &pvd)) {
-            *reason = WithLibraryMessage("no ISO 9660 primary volume descriptor");
-            return nullptr;
+        std::string head = ReadHead(fd, kHeadBytes);
+        if (EndsWith(path, ".cue") || CueLooksLikeSheet(head)) {
+            if (!OpenSheet(path, fd, &opened, reason)) return nullptr;
+        } else {
+            single = true;
+            if (!OpenSingle(path, fd, head, &opened, reason)) return nullptr;
         }
+    }
+    iso9660_pvd_t pvd;
+    std::string failure;
+    if (!ReadPvd(*opened.disc, opened.fileSystem, &pvd, &failure)) {
+        std::string where = single ? "no ISO 9660 primary volume descriptor"
+                                   : "no ISO 9660 file system on its first data track";
+        *reason = failure.empty() ? where : where + " (" + failure + ")";
+        if (single)
+            *reason += std::string(": ") + kWhatToGive +
+                       " (a raw image whose first track is audio needs its CUE sheet)";
+        return nullptr;
     }
     uint32_t rootLsn = iso9660_get_root_lsn(&pvd);
     uint32_t rootBytes = from_733(pvd.root_directory_record.size);
     uint64_t total = uint64_t{from_733(pvd.volume_space_size)} * kSector;
-    auto volume = std::make_unique<ImageVolume>(disc, rootLsn, total);
+    auto volume = std::make_unique<ImageVolume>(opened.disc, rootLsn, total);
     if (!volume->ReadTree(rootBytes, reason)) return nullptr;
+    if (emulatorSheet) *emulatorSheet = opened.emulatorSheet;
     return volume;
 }

@@ -40,6 +40,9 @@ class VolumeFile {
     virtual int SetSize(uint64_t size) = 0;
     // The file cannot be used afterwards, whatever the result.
     virtual int Close() = 0;
+    // The host's account of the last call that failed, beyond its errno value: which host file,
+    // where in it, the system's text. Empty when there is nothing to add.
+    virtual std::string LastFailure() const { return {}; }
 };
 
 // A file on a volume nothing can be written to: writes and size changes are refused, and

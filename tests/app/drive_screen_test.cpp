@@ -395,7 +395,6 @@ class DriveScreenRunTest : public DriveScreenTest {
         script = nullptr;
         ClearWidgets();
         MouseResetForTest();
-        MouseDriverReset();
         PoolRelease();
         BackBuffer = savedBackBuffer_;
         SelectScreen();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/dos/dos.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 

@@ -492,7 +492,6 @@ class CompletionTest : public InstallTest {
     void TearDown() override {
         ClearWidgets();
         MouseResetForTest();
-        MouseDriverReset();
         InstallTest::TearDown();
     }
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installing from a disc image instead of a directory, as a user without root rights does: the
 # demo medium with mixed-case names mastered by xorriso (Joliet and Rock Ridge), as an ISO, as a
-# MODE1/2352 BIN with its CUE sheet and as a MODE1/2048 one; an English install from each equals
-# the install from the directory byte for byte, PATH.MV and LANG.MV included. A junk file, a CUE
+# MODE1/2352 BIN with its CUE sheet, as a MODE1/2048 one and as a raw image without a sheet; an
+# English install from each equals the install from the directory byte for byte, PATH.MV and
+# LANG.MV included. A junk file, a CUE
 # sheet whose BIN is missing and an audio track are refused before anything is made; an image
 # without the game's files is refused as such a directory is; a truncated image ends on the error
 # dialog with no part file left and no completion.
@@ -48,7 +49,8 @@ run() {  # run NAME MEDIUM: an English install onto a fresh C:, status in $statu
 
 run directory "$work/medium"
 [[ $status -eq 0 ]] || fail "directory: status $status ($(cat "$work/directory.err"))"
-for image in Morvante.iso Raw.cue Cooked.cue; do
+cp "$work/Raw.bin" "$work/Alone.img"
+for image in Morvante.iso Raw.cue Cooked.cue Alone.img; do
   run "$image" "$work/$image"
   if [[ $status -ne 0 ]]; then
     fail "$image: status $status ($(cat "$work/$image.err"))"
@@ -77,8 +79,7 @@ refuse() {  # refuse MEDIUM PATTERN
 }
 refuse junk.iso 'no ISO 9660'
 refuse Lost.cue 'Lost.bin'
-refuse Music.cue 'AUDIO'
-refuse Raw.bin 'CUE sheet'
+refuse Music.cue 'AUDIO: none holds data'
 refuse other.iso "holds none of the game's files"
 
 # A truncated image: the copy meets sectors past its end as a failing disc.
@@ -88,6 +89,9 @@ run short "$work/Short.iso"
 grep -qx 'screen error' "$work/short.trace" || fail "truncated: no error dialog"
 grep -qx 'screen completion' "$work/short.trace" && fail "truncated: the install completed"
 [[ -z $(find "$work/c-short" -name '*$$$') ]] || fail "truncated: a part file was left"
+# After the window, the host's cause: which DOS file, which image file and sector, and why.
+grep -Eq 'the installation failed reading D:\\.+: Short\.iso, sector [0-9]+: past the image.s end' \
+  "$work/short.err" || fail "truncated: stderr does not name the cause: $(cat "$work/short.err")"
 
 if [[ $failures -eq 0 ]]; then echo "image: all passed"; else echo "image: $failures failed"; fi
 [[ $failures -eq 0 ]]

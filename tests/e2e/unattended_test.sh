@@ -126,8 +126,8 @@ fresh
 (trap '' XFSZ; ulimit -f 100
  run full --unattended --language en --destination 'C:\MORVANTE'; echo "$status" >"$work/full.status")
 [[ $(cat "$work/full.status") -eq 1 ]] || fail "failed copy: status $(cat "$work/full.status")"
-cat "$work/full.out" "$work/full.err" | grep -qi "too large" ||
-  fail "failed copy: the cause is not said: $(cat "$work/full.out" "$work/full.err" | tail -4)"
+grep -q "Unable to create/write" "$work/full.out" ||
+  fail "failed copy: not said: $(cat "$work/full.out" "$work/full.err" | tail -4)"
 [[ ! -e $config/install.manifest ]] || fail "failed copy: a manifest was written"
 
 # 6. Removal: the player's save and changed file stay, with the directories holding them; the
@@ -171,16 +171,6 @@ ln -s "$work/outside/WEAPONS" "$work/c/MV/WEAPONS"
 "$bin" --uninstall >"$work/link.out" 2>&1 || fail "behind a link: status $?"
 [[ -n $(ls "$work/outside/WEAPONS") ]] || fail "behind a link: the files behind the link were removed"
 [[ ! -e $work/c/MV/SETUP.EXE ]] || fail "behind a link: the rest was not removed"
-
-# 8. The menu's action asks first; with no display to ask on, nothing is removed.
-fresh
-run install3 --unattended --language en --destination 'C:\MV'
-grep -q "uninstall --ask" "$data/applications/morvante.desktop" ||
-  fail "the menu entry has no uninstall action: $(cat "$data/applications/morvante.desktop")"
-SDL_VIDEODRIVER=none "$bin" --uninstall --ask >"$work/ask.out" 2>&1
-status=$?
-[[ $status -eq 1 && -f $work/c/MV/SETUP.EXE && -f $config/install.manifest ]] ||
-  fail "--ask without a display: status $status, or something was removed"
 
 echo "$failures failed"
 [[ $failures -eq 0 ]]

@@ -10,6 +10,7 @@
 #include "platform/pc/cpu.h"
 #include "platform/pc/pit.h"
 #include "platform/pc/ports.h"
+#include "platform/pc/vga.h"
 #include "support/machine_fixture.h"
 
 namespace {

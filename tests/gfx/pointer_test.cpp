@@ -39,7 +39,6 @@ class MouseTest : public MachineTest {
     }
     void TearDown() override {
         MouseResetForTest();
-        MouseDriverReset();
         MachineTest::TearDown();
     }
     // Motion as the driver reports it, delivered as at a service point.

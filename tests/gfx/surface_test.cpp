@@ -104,7 +104,6 @@ class PresentTest : public MachineTest {
     void TearDown() override {
         BackBuffer = savedBackBuffer_;
         MouseResetForTest();
-        MouseDriverReset();
         MachineTest::TearDown();
     }
     std::vector<uint8_t> backBuffer_ = std::vector<uint8_t>(kSurfaceBytes);

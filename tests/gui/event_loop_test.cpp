@@ -146,7 +146,6 @@ class EventLoopTest : public MachineTest {
         atServicePoint = nullptr;
         MachineStart(MachineMode::kHeadless, MachineBackend{});
         MouseResetForTest();
-        MouseDriverReset();
         BackgroundImage = *savedBackground;
         MachineTest::TearDown();
     }

@@ -271,7 +271,6 @@ class ListBoxTest : public MachineTest {
         script = nullptr;
         ClearWidgets();
         MouseResetForTest();
-        MouseDriverReset();
         PoolRelease();
         DrawTarget = savedTarget;
         BackgroundImage = *savedBackground;

@@ -65,7 +65,6 @@ class WidgetTest : public MachineTest {
         DrawTarget = Screen();
         BackgroundImage = *savedBackground;
         MouseResetForTest();
-        MouseDriverReset();
         MachineTest::TearDown();
     }
 

@@ -2,8 +2,12 @@
 // xorriso with Joliet and Rock Ridge names (which must not be used), reads at any offset, and the
 // reasons an image is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -114,30 +118,129 @@ TEST_F(ImageTest, FilesReadAtAnyOffsetAndTheDriveTakesNoWrites) {
 
 TEST_F(ImageTest, WhatIsNotADiscIsRefusedWithItsReason) {
     work_.Write("junk.iso", std::string(100000, 'x'));
-    work_.Write("raw.bin", std::string(2352 * 20, '\0'));
-    work_.Write("gone.cue",
-                "FILE \"gone.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    work_.Write("zeros.bin", std::string(2352 * 20, '\0'));
+    work_.Write(
+        "gone.cue",
+        "FILE \"Gone (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    work_.Write("empty.cue", "");
     work_.Write("tree/A.TXT", "a");
     std::string iso = MakeImage("tree");
     std::rename(iso.c_str(), (work_ / "audio.bin").c_str());
     work_.Write("audio.cue",
                 "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    work_.Write("cooked.cue",
+                "FILE \"audio.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    ASSERT_EQ(mkfifo((work_ / "fifo.iso").c_str(), 0600), 0);
     struct Case {
         const char* file;
         const char* reason;
     } cases[] = {
-        {"junk.iso", "no ISO 9660 primary volume descriptor"},
-        {"raw.bin", "a BIN is read through its CUE sheet"},
-        {"gone.cue", "gone.bin"},
-        {"audio.cue", "its first track is AUDIO"},
+        {"junk.iso", "no ISO 9660 primary volume descriptor: give an ISO image, a CUE sheet"},
+        {"zeros.bin", "a raw image whose first track is audio needs its CUE sheet"},
+        {"gone.cue", "\"Gone (Track 1).bin\" is not in"},
+        {"empty.cue", "holds no track"},
+        {"audio.cue", "its tracks are AUDIO: none holds data"},
+        // An ISO's sectors read as raw ones: the descriptor is not where the sheet puts it.
+        {"cooked.cue", "no ISO 9660 file system on its first data track"},
         {"missing.iso", "No such file or directory"},
         {"tree", "neither a file nor a disc device"},
+        {"fifo.iso", "a FIFO, not a file"},
     };
     for (const Case& c : cases) {
         std::string reason;
         EXPECT_FALSE(DosMapImage('D', work_ / c.file, &reason)) << c.file;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.file << ": " << reason;
     }
+}
+
+std::string Msf(size_t frames) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02zu:%02zu:%02zu", frames / 75 / 60, frames / 75 % 60,
+                  frames % 75);
+    return text;
+}
+
+// The ISO's 2048-byte sectors as raw MODE1 ones of 2352 bytes.
+std::string RawSectors(const std::string& iso) {
+    std::string out;
+    for (size_t at = 0; at < iso.size(); at += 2048) {
+        std::string sector(2352, '\0');
+        std::memset(sector.data() + 1, 0xFF, 10);
+        sector[15] = 1;
+        sector.replace(16, 2048, iso.substr(at, 2048));
+        out += sector.substr(0, 2352);
+    }
+    return out;
+}
+
+TEST_F(ImageTest, RawImagesAndSheetsByAnyNameAreReadAndTheEmulatorGetsAPlainSheet) {
+    work_.Write("tree/SETUP.EXE", "setup");
+    MakeImage("tree");
+    std::string raw = RawSectors(work_.Read("disc.iso"));
+    size_t sectors = raw.size() / 2352;
+    work_.Write("GAME.GOG", raw + std::string(2352 * 10, '\x5A'));
+    work_.Write("game.ins",
+                "file \"game.gog\" binary\r\ntrack 01 mode1/2352\r\nindex 01 00:00:00\r\n"
+                "track 02 audio\r\nindex 00 " +
+                    Msf(sectors) + "\r\nindex 01 " + Msf(sectors + 2) + "\r\n");
+    work_.Write("plain.bin", raw);
+    work_.Write("plain.cue",
+                "FILE \"plain.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    work_.Write("alone.img", raw);
+    struct Case {
+        const char* file;
+        std::string sheet;  // what the emulator mounts instead; empty: the file itself
+    } cases[] = {
+        {"disc.iso", ""},
+        {"plain.cue", ""},
+        {"alone.img", "FILE \"" + (work_ / "alone.img") +
+                          "\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"},
+    };
+    for (const Case& c : cases) {
+        std::string reason, sheet = "unset";
+        ASSERT_TRUE(DosMapImage('D', work_ / c.file, &reason, &sheet)) << c.file << ": " << reason;
+        EXPECT_EQ(sheet, c.sheet) << c.file;
+        DosSelectDrive(3);
+        EXPECT_EQ(Find("*.*", 0), Names{"SETUP.EXE"}) << c.file;
+    }
+    // GOG's pair, in lower case with CRLF, naming its file in another case: the emulator's sheet
+    // names it as it is spelled on disk, keeps the audio track, and says it in upper case.
+    std::string reason, sheet;
+    ASSERT_TRUE(DosMapImage('D', work_ / "game.ins", &reason, &sheet)) << reason;
+    EXPECT_NE(sheet.find("FILE \"" + (work_ / "GAME.GOG") + "\" BINARY\n"), std::string::npos)
+        << sheet;
+    EXPECT_NE(sheet.find("  TRACK 02 AUDIO\n"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("    INDEX 00 " + Msf(sectors) + "\n    INDEX 01 " + Msf(sectors + 2)),
+              std::string::npos)
+        << sheet;
+    DosSelectDrive(3);
+    EXPECT_EQ(Find("*.*", 0), Names{"SETUP.EXE"});
+}
+
+TEST_F(ImageTest, AReadErrorNamesTheDosFileTheImageFileAndTheSector) {
+    std::string content(300000, 'm');
+    work_.Write("tree/BIG.DAT", content);
+    MakeImage("tree");
+    work_.Write("Disc (Track 1).bin", RawSectors(work_.Read("disc.iso")));
+    work_.Write(
+        "disc.cue",
+        "FILE \"Disc (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    MapImage(work_ / "disc.cue");
+    // The image loses its end after it was opened, as a disc that fails under the read.
+    ASSERT_EQ(truncate((work_ / "Disc (Track 1).bin").c_str(), 2352 * 40), 0);
+    uint16_t handle;
+    ASSERT_EQ(DosOpenFile("BIG.DAT", kDosOpenRead, &handle), kDosOk);
+    char buffer[30000];
+    uint16_t got = 0;
+    DosError error = kDosOk;
+    for (int i = 0; i < 20 && error == kDosOk; ++i)
+        error = DosReadFile(handle, buffer, sizeof buffer, &got);
+    EXPECT_NE(error, kDosOk);
+    const std::string& failure = DosLastHostFailure();
+    for (const char* part :
+         {"reading D:\\BIG.DAT", "Disc (Track 1).bin, sector ", "the file ends there"})
+        EXPECT_NE(failure.find(part), std::string::npos) << part << " in: " << failure;
+    DosCloseFile(handle);
 }
 
 TEST(ImageNames, RecordedNamesBecomeDosNamesOrNothing) {

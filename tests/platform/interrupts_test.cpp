@@ -7,6 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc/cpu.h"
+#include "platform/pc/dpmi.h"
+#include "platform/pc/keyb.h"
+#include "platform/pc/keyboard_controller.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/pit.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/real_mode.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/machine_reset.h"
+#include "platform/machine.h"
 
 class MachineTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResetMachine(); }
-    void TearDown() override { ResetMachine(); }
+    void SetUp() override { MachineReset(); }
+    void TearDown() override { MachineReset(); }
 };

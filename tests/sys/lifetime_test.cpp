@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "platform/pc/pit.h"
+#include "platform/pc/ports.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 #include "sys/keyboard.h"
