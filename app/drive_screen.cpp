@@ -174,8 +174,7 @@ uint32_t RunDriveScreen() {
     while (!DeclineFlag && !AcceptFlag) {
         PollWidgets();
         // A refused OK changes nothing on the screen: the user just stays here.
-        if (AcceptFlag == 1 && !DriveAccepts(DriveList.selected, requiredKB))
-            AcceptFlag = 0;
+        if (AcceptFlag == 1 && !DriveAccepts(DriveList.selected, requiredKB)) AcceptFlag = 0;
     }
     SelectedDrive = static_cast<uint32_t>(DriveList.selected);
     char picked[] = "picked drive ?";

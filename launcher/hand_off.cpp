@@ -209,7 +209,8 @@ void StartEmulator() {
 void RecordInstall() {
     Manifest manifest;
     for (const EmulatorMount& mount : plan.drives)
-        if (mount.kind == MountKind::kFixed) manifest.drives.push_back({mount.letter, mount.hostPath});
+        if (mount.kind == MountKind::kFixed)
+            manifest.drives.push_back({mount.letter, mount.hostPath});
     auto onFixedDrive = [&](char letter) {
         for (const ManifestDrive& drive : manifest.drives)
             if (drive.letter == letter) return true;

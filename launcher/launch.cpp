@@ -221,8 +221,8 @@ int Launch(const LaunchOptions& options, std::string* error) {
     for (const DriveOption& drive : drives)
         handOff.drives.push_back({drive.letter, drive.dir, MountKind::kFixed});
     handOff.drives.push_back({medium, mediumDir, MediumMountKind(mediumDir)});
-    handOff.start = options.handOff == HandOff::kOn ||
-                    (options.handOff == HandOff::kDefault && !windowless);
+    handOff.start =
+        options.handOff == HandOff::kOn || (options.handOff == HandOff::kDefault && !windowless);
     handOff.emulator = options.emulator;
     HandOffPrepare(handOff);
 

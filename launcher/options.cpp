@@ -177,9 +177,10 @@ const LaunchOptionSpec kOptions[] = {
      [](const std::string& value, LaunchOptions* options, std::string* error) {
          LanguageId language = kEnglish;
          if (!ParseLanguageName(value.c_str(), &language)) {
-             *error = "--language takes english, french, german, spanish or italian (or en, fr, "
-                      "de, es, it), not '" +
-                      value + "'";
+             *error =
+                 "--language takes english, french, german, spanish or italian (or en, fr, "
+                 "de, es, it), not '" +
+                 value + "'";
              return false;
          }
          options->language = language;
@@ -320,9 +321,10 @@ bool CheckLetters(const LaunchOptions& options, std::string* error) {
 
 // The unattended install's answers come with it and only with it; removal takes none of them.
 bool CheckModes(const LaunchOptions& options, std::string* error) {
-    const bool answered = options.language >= 0 || !options.destination.empty() || options.overwrite;
-    if (options.uninstall && (options.unattended || answered || !options.script.empty() ||
-                              options.headless)) {
+    const bool answered =
+        options.language >= 0 || !options.destination.empty() || options.overwrite;
+    if (options.uninstall &&
+        (options.unattended || answered || !options.script.empty() || options.headless)) {
         *error = "--uninstall takes no install options";
         return false;
     }

@@ -75,7 +75,8 @@ std::string BaseNameOf(const std::string& path) {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 const ManifestDrive* DriveOf(const Manifest& manifest, const ManifestItem& item) {
@@ -139,8 +140,8 @@ bool Plausible(const Manifest& manifest, const std::string& manifestPath, std::s
 Descriptor OpenParent(const std::string& root, const std::vector<std::string>& names) {
     Descriptor at(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (size_t i = 0; at.valid() && i + 1 < names.size(); ++i)
-        at = Descriptor(openat(at.get(), names[i].c_str(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        at = Descriptor(
+            openat(at.get(), names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     return at;
 }
 
@@ -165,7 +166,8 @@ bool SameAsInstalled(int fd, const ManifestItem& item) {
 void RemoveFile(int dir, const std::string& name, const ManifestItem& item, Outcome* outcome) {
     Descriptor file(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!file.valid()) {
-        if (errno != ENOENT) outcome->changed.push_back(item.hostPath);  // a link or a directory now
+        if (errno != ENOENT)
+            outcome->changed.push_back(item.hostPath);  // a link or a directory now
         return;
     }
     if (!SameAsInstalled(file.get(), item)) {
@@ -233,8 +235,7 @@ void Report(const Outcome& outcome) {
         std::printf("Kept, changed since the install: %s\n", path.c_str());
     for (const std::string& path : outcome.added)
         std::printf("Kept, not the install's: %s\n", path.c_str());
-    for (const std::string& line : outcome.failed)
-        std::printf("Not removed: %s\n", line.c_str());
+    for (const std::string& line : outcome.failed) std::printf("Not removed: %s\n", line.c_str());
 }
 
 bool ReadWhole(const std::string& path, std::string* text) {
@@ -284,7 +285,8 @@ int Uninstall(bool ask) {
     }
     // Deepest first: the manifest lists a directory before what it holds.
     for (auto item = manifest.items.rbegin(); item != manifest.items.rend(); ++item)
-        if (item->kind == ManifestKind::kDirectory) RemoveDirectory(manifest, *item, named, &outcome);
+        if (item->kind == ManifestKind::kDirectory)
+            RemoveDirectory(manifest, *item, named, &outcome);
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
         outcome.failed.push_back(path + ": " + std::strerror(errno));
     Report(outcome);

@@ -315,11 +315,11 @@ TEST(FieldTakesTypedTest, OnlyWhatTypingCouldGive) {
         {"C:\\games\\Mv2\\", 34, 1, 1},
         {"C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCD", 34, 1, 1},
         {"C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDE", 34, 1, 0},  // 35 characters
-        {"C:\\MORVANTE1", 34, 1, 0},                             // a ninth character
+        {"C:\\MORVANTE1", 34, 1, 0},                            // a ninth character
         {"C:\\MY GAMES", 34, 1, 0},
         {"C:\\A\\\\B", 34, 1, 0},
         {"C:\\A.B", 34, 1, 0},
-        {"C:", 34, 1, 0},  // shorter than the prefix the field keeps
+        {"C:", 34, 1, 0},        // shorter than the prefix the field keeps
         {"C:\\A\tB", 34, 0, 0},  // not a printable key, even without the path check
         {"C:\\A B.C", 34, 0, 1},
         {"C:\\ABCDEF", 6, 0, 0},
