@@ -2,7 +2,7 @@
 // (see tools/asset_gen).
 #pragma once
 
-#include "gfx/image.h"
+#include "assets/image_format.h"
 
 // A full-colour picture using all 256 indices; turned into grey levels once at start-up.
 extern Image BackgroundImage;

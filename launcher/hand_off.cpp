@@ -104,6 +104,10 @@ std::string GameConfigPath() {
     return EmulatorConfigDirectory() + "/game.conf";
 }
 
+std::string MediumSheetPath() {
+    return EmulatorConfigDirectory() + "/medium.cue";
+}
+
 std::string DesktopEntryPath() {
     return XdgDataHome() + "/applications/morvante.desktop";
 }
@@ -117,13 +121,16 @@ std::string MenuEmulator() {
 // the emulator on drives that no longer hold the game.
 bool WriteConfigs(const EmulatorSession& session) {
     std::string setup, game, error;
+    std::error_code code;
     bool built = BuildEmulatorConfig(session, EmulatorEntry::kSetup, &setup, &error) &&
                  BuildEmulatorConfig(session, EmulatorEntry::kGame, &game, &error);
-    if (built && WriteText(SetupConfigPath(), setup, &error) &&
+    bool sheet = plan.mediumSheet.empty() ? (fs::remove(MediumSheetPath(), code), true)
+                                          : WriteText(MediumSheetPath(), plan.mediumSheet, &error);
+    if (built && sheet && WriteText(SetupConfigPath(), setup, &error) &&
         WriteText(GameConfigPath(), game, &error))
         return true;
     Warn("the DOS emulator's configuration is not written: " + error);
-    std::error_code code;
+    fs::remove(MediumSheetPath(), code);
     fs::remove(SetupConfigPath(), code);
     fs::remove(GameConfigPath(), code);
     fs::remove(DesktopEntryPath(), code);
@@ -253,6 +260,10 @@ void AtExit(int status) {
     uint8_t drive = DosGetCurrentDrive();
     EmulatorSession session;
     session.mounts = plan.drives;
+    // The disc the installer read, as a sheet the emulator reads.
+    if (!plan.mediumSheet.empty())
+        for (EmulatorMount& mount : session.mounts)
+            if (mount.kind == MountKind::kCdRomImage) mount.hostPath = MediumSheetPath();
     session.drive = static_cast<char>('A' + drive);
     session.directory = DosCurrentDirectory(drive);
     bool configured = WriteConfigs(session);

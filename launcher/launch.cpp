@@ -139,10 +139,12 @@ std::string MediumDirectory(const LaunchOptions& options) {
 }
 
 // Puts the medium, a directory or a disc, at drive `letter`; reads it without changing anything.
-bool MapMedium(char letter, const std::string& medium, std::string* error) {
+// `sheet`, when given, gets the CUE sheet the emulator is to mount in place of an image.
+bool MapMedium(char letter, const std::string& medium, std::string* error,
+               std::string* sheet = nullptr) {
     std::string reason;
     if (IsDirectory(medium) ? DosMapDrive(letter, medium, DriveKind::kCdRom)
-                            : DosMapImage(letter, medium, &reason))
+                            : DosMapImage(letter, medium, &reason, sheet))
         return true;
     *error = "medium " + medium + " is not a directory or a disc image that can be read: " + reason;
     return false;
@@ -214,10 +216,10 @@ int Launch(const LaunchOptions& options, std::string* error) {
     }
     char medium = MediumLetter(options, drives);
     std::string mediumDir = MediumDirectory(options);
-    if (!MapMedium(medium, mediumDir, error)) return 2;
+    HandOffPlan handOff;
+    if (!MapMedium(medium, mediumDir, error, &handOff.mediumSheet)) return 2;
     DosSelectDrive(static_cast<uint8_t>(medium - 'A'));
 
-    HandOffPlan handOff;
     for (const DriveOption& drive : drives)
         handOff.drives.push_back({drive.letter, drive.dir, MountKind::kFixed});
     handOff.drives.push_back({medium, mediumDir, MediumMountKind(mediumDir)});

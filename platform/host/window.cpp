@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/host/shots.h"
+#include "platform/host/script_sink.h"
 #include "platform/host/window_manager.h"
 #include "platform/pc/keyboard_controller.h"
 #include "platform/pc/mouse_driver.h"
@@ -452,22 +452,6 @@ void Shutdown() {
     SDL_Quit();
 }
 
-void ScriptKey(uint8_t scan, bool extended, bool released) {
-    KbcQueueKey(scan, extended, released);
-}
-void ScriptMove(int x, int y) {
-    MouseHostMoveTo(x, y);
-}
-void ScriptButton(int button, bool down) {
-    MouseHostButton(button, down);
-}
-void ScriptShot(const std::string& name) {
-    ShotTake(name);
-}
-void ScriptClose() {
-    MachineRequestTermination(kMachineClosedStatus);
-}
-
 // When no display answers, SDL falls back on drivers that show nothing, and a person waits for
 // a window that never comes. Those run only when asked for by name in SDL_VIDEODRIVER.
 bool ShowsNothing(const char* driver) {
@@ -553,9 +537,7 @@ void WindowPresentNow() {
 MachineBackend WindowBackend(const WindowOptions& options, Script script, bool scripted) {
     win.options = options;
     if (scripted) {
-        win.script = std::make_unique<ScriptRunner>(
-            std::move(script),
-            ScriptSink{ScriptKey, ScriptMove, ScriptButton, ScriptShot, ScriptClose});
+        win.script = std::make_unique<ScriptRunner>(std::move(script), MachineScriptSink());
         win.scriptTicks = timerTicks.load();
     }
     VgaSetDisplayHooks({OpenWindow, CloseWindow});

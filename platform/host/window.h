@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/host/script.h"
-#include "platform/services.h"
 #include "platform/pc/keyb.h"
+#include "platform/services.h"
 
 struct WindowOptions {
     std::string title;

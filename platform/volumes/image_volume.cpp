@@ -15,6 +15,7 @@
 #include <map>
 
 #include "platform/volumes/disc_tracks.h"
+#include "platform/volumes/image_formats.h"
 #include "platform/volumes/image_names.h"
 
 namespace {
@@ -256,6 +257,13 @@ std::string ReadHead(int fd, size_t most) {
     return text;
 }
 
+// The last 12 bytes of a file of `size` bytes, where a Nero image's footer is.
+std::string ReadTail(int fd, off_t size) {
+    std::string tail(12, '\0');
+    if (size < 12 || pread(fd, tail.data(), 12, size - 12) != 12) return {};
+    return tail;
+}
+
 std::string Directory(const std::string& path) {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -288,20 +296,10 @@ struct Opened {
     std::string emulatorSheet;  // empty: the emulator mounts the image as given
 };
 
-// A CUE sheet, whatever its name.
-bool OpenSheet(const std::string& path, int fd, Opened* opened, std::string* reason) {
-    std::string text = ReadHead(fd, kMostSheetBytes + 1);
-    close(fd);
-    if (text.size() > kMostSheetBytes) {
-        *reason = "too big for a CUE sheet";
-        return false;
-    }
-    CueSheet sheet;
-    if (!CueParse(text, &sheet, reason)) {
-        *reason = "the CUE sheet cannot be read: " + *reason;
-        return false;
-    }
-    std::unique_ptr<DiscTracks> tracks = DiscTracks::FromSheet(sheet, Directory(path), reason);
+// The disc a sheet lays out. `dosboxReads`: the emulator can be given the user's file as it is.
+bool OpenLaidOut(const CueSheet& sheet, const std::string& dir, bool dosboxReads, Opened* opened,
+                 std::string* reason) {
+    std::unique_ptr<DiscTracks> tracks = DiscTracks::FromSheet(sheet, dir, reason);
     if (!tracks) return false;
     const DiscTrack* data = tracks->FirstData();
     if (data == nullptr) {
@@ -311,41 +309,117 @@ bool OpenSheet(const std::string& path, int fd, Opened* opened, std::string* rea
         return false;
     }
     opened->fileSystem = static_cast<uint32_t>(data->lba) + 16;
-    // DOSBox reads the sheet as written when its names are found as spelled, its keywords are
-    // in upper case and its name says it is a sheet; otherwise it gets one of ours.
-    bool dosboxReads = sheet.plain && tracks->exact() && EndsWith(path, ".cue");
+    dosboxReads = dosboxReads && tracks->exact();
     for (const CueTrack& track : sheet.tracks)
         dosboxReads = dosboxReads && track.mode != CueMode::kOther;
-    if (!dosboxReads && !CueWrite(sheet, tracks->paths(), &opened->emulatorSheet, reason))
-        return false;
+    // A path no sheet can carry (a double quote) leaves the emulator the user's own file.
+    std::string unwritable;
+    if (!dosboxReads) CueWrite(sheet, tracks->paths(), &opened->emulatorSheet, &unwritable);
     opened->disc = std::make_shared<TrackDisc>(std::move(tracks));
     return true;
 }
 
-// One file holding one data track: an ISO image (2048-byte sectors) or a raw one (2352).
-bool OpenSingle(const std::string& path, int fd, const std::string& head, Opened* opened,
-                std::string* reason) {
+// A control file's whole text; false when it is too big to be one.
+bool ReadControlFile(int fd, std::string* text, std::string* reason) {
+    *text = ReadHead(fd, kMostSheetBytes + 1);
+    close(fd);
+    if (text->size() <= kMostSheetBytes) return true;
+    *reason = "too big for a CUE sheet or a control file";
+    return false;
+}
+
+// A CUE sheet, whatever its name.
+bool OpenSheet(const std::string& path, int fd, Opened* opened, std::string* reason) {
+    std::string text;
+    if (!ReadControlFile(fd, &text, reason)) return false;
+    CueSheet sheet;
+    if (!CueParse(text, &sheet, reason)) {
+        *reason = "the CUE sheet cannot be read: " + *reason;
+        return false;
+    }
+    // DOSBox reads the sheet as written when its names are found as spelled, its keywords are
+    // in upper case and its name says it is a sheet; otherwise it gets one of ours.
+    return OpenLaidOut(sheet, Directory(path), sheet.plain && EndsWith(path, ".cue"), opened,
+                       reason);
+}
+
+// The file beside a control file that holds the sectors: the same name with `extension`, in any
+// case. Empty, with the reason, when there is none.
+std::string Companion(const std::string& path, const char* extension, const char* kind,
+                      std::string* reason) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        base = path.substr(slash == std::string::npos ? 0 : slash + 1,
+                           dot - (slash == std::string::npos ? 0 : slash + 1));
+    std::string found;
+    bool exact;
+    if (DiscResolveFile(Directory(path), base + extension, &found, &exact)) return base + extension;
+    *reason = std::string("the ") + kind + " " + base + extension + " is not beside it in " +
+              Directory(path) + ": put it there";
+    return {};
+}
+
+// Nero: the tracks its chunks place in the file itself.
+bool OpenNero(const std::string& path, int fd, uint64_t chunks, Opened* opened,
+              std::string* reason) {
+    struct stat info;
+    fstat(fd, &info);
+    uint64_t size = static_cast<uint64_t>(info.st_size);
+    std::string text;
+    if (chunks < size && size - chunks <= kMostSheetBytes) {
+        text.resize(static_cast<size_t>(size - chunks));
+        if (pread(fd, text.data(), text.size(), static_cast<off_t>(chunks)) !=
+            static_cast<ssize_t>(text.size()))
+            text.clear();
+    }
+    close(fd);
+    CueSheet sheet;
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (!NeroSheet(text, name, &sheet, reason)) {
+        *reason = "a Nero image whose track list cannot be read: " + *reason +
+                  "; convert it to an ISO or a CUE sheet with its BIN";
+        return false;
+    }
+    return OpenLaidOut(sheet, Directory(path), false, opened, reason);
+}
+
+// CloneCD: the .ccd's tracks over the .img beside it.
+bool OpenCloneCd(const std::string& path, int fd, Opened* opened, std::string* reason) {
+    std::string text;
+    if (!ReadControlFile(fd, &text, reason)) return false;
+    std::string image = Companion(path, ".img", "image", reason);
+    if (image.empty()) return false;
+    CueSheet sheet;
+    if (!CloneCdSheet(text, image, &sheet, reason)) return false;
+    return OpenLaidOut(sheet, Directory(path), false, opened, reason);
+}
+
+// One file holding one data track: an ISO image (2048-byte sectors) or a raw one (2352). The
+// emulator reads an ISO as it is, unless `named` by a file it does not read (an .mds).
+void OpenSingle(const std::string& path, int fd, const std::string& head, Opened* opened,
+                bool named = false) {
     bool raw = head.size() >= 16 && std::memcmp(head.data(), kSync, sizeof kSync) == 0;
     CueMode mode = !raw            ? CueMode::kMode1_2048
                    : head[15] == 2 ? CueMode::kMode2_2352
                                    : CueMode::kMode1_2352;
-    if (raw) {
+    if (raw || named) {
         CueSheet sheet;
         sheet.files.push_back({Absolute(path), "BINARY"});
         CueTrack track;
         track.number = 1;
         track.mode = mode;
-        track.modeText = mode == CueMode::kMode2_2352 ? "MODE2/2352" : "MODE1/2352";
+        track.modeText = mode == CueMode::kMode2_2352   ? "MODE2/2352"
+                         : mode == CueMode::kMode1_2352 ? "MODE1/2352"
+                                                        : "MODE1/2048";
         track.index1 = 0;
         sheet.tracks.push_back(track);
-        if (!CueWrite(sheet, {Absolute(path)}, &opened->emulatorSheet, reason)) {
-            close(fd);
-            return false;
-        }
+        std::string unwritable;
+        CueWrite(sheet, {Absolute(path)}, &opened->emulatorSheet, &unwritable);
     }
     opened->disc = std::make_shared<TrackDisc>(DiscTracks::FromFile(fd, path, mode));
     opened->fileSystem = 16;
-    return true;
 }
 
 // A disc device: its first track must hold MODE1 data, where the file system is.
@@ -412,9 +486,28 @@ std::unique_ptr<Volume> ImageVolumeOpen(const std::string& path, std::string* re
         std::string head = ReadHead(fd, kHeadBytes);
         if (EndsWith(path, ".cue") || CueLooksLikeSheet(head)) {
             if (!OpenSheet(path, fd, &opened, reason)) return nullptr;
+        } else if (uint64_t chunks = 0; NeroLooksLike(ReadTail(fd, info.st_size), &chunks)) {
+            if (!OpenNero(path, fd, chunks, &opened, reason)) return nullptr;
+        } else if (CloneCdLooksLike(head)) {
+            if (!OpenCloneCd(path, fd, &opened, reason)) return nullptr;
+        } else if (AlcoholLooksLike(head)) {
+            // Its .mdf is a raw image or an ISO one; the descriptor's track list is not read.
+            close(fd);
+            std::string data = Companion(path, ".mdf", "image", reason);
+            if (data.empty()) return nullptr;
+            std::string resolved;
+            bool exact;
+            DiscResolveFile(Directory(path), data, &resolved, &exact);
+            fd = DiscOpenRegularFile(resolved, reason);
+            if (fd < 0) {
+                *reason = resolved + ": " + *reason;
+                return nullptr;
+            }
+            single = true;
+            OpenSingle(resolved, fd, ReadHead(fd, kHeadBytes), &opened, true);
         } else {
             single = true;
-            if (!OpenSingle(path, fd, head, &opened, reason)) return nullptr;
+            OpenSingle(path, fd, head, &opened);
         }
     }
     iso9660_pvd_t pvd;

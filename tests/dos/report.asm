@@ -8,6 +8,8 @@
 ;   path=D:\                          the contents of PATH.MV up to its zero
 ;   setup=found                       whether <path>SETUP.EXE opens ("missing" if not)
 ;   cdrom=yes                         whether that drive is a CD-ROM ("no" if not)
+;   tracks=1-3                        its first and last track, from the CD-ROM extensions'
+;                                     audio disc information ("unreadable" if they fail)
 ;   language=2                        LANG.MV's 32-bit number ("unreadable" if it is not there)
 
 bits 16
@@ -99,6 +101,35 @@ start:
         mov si, text_yes
 .cd_done:
         call append
+        call newline
+
+        mov si, label_tracks
+        call append
+        mov [request_buffer + 2], ds       ; the far address of the control block
+        mov cl, [path_mv]
+        and cl, 0xDF
+        sub cl, 'A'
+        xor ch, ch
+        mov bx, request                    ; ES:BX, the device request for drive CX
+        mov ax, 0x1510
+        int 0x2F
+        test word [request + 3], 0x8000    ; the driver's error bit
+        jnz .no_tracks
+        cmp byte [control + 2], 0
+        je .no_tracks
+        xor ah, ah
+        mov al, [control + 1]
+        call append_number
+        mov al, '-'
+        stosb
+        xor ah, ah
+        mov al, [control + 2]
+        call append_number
+        jmp .tracks_done
+.no_tracks:
+        mov si, text_unreadable
+        call append
+.tracks_done:
         call newline
 
         mov si, label_language
@@ -202,6 +233,7 @@ label_path      db "path=$"
 label_setup     db "setup=$"
 label_cdrom     db "cdrom=$"
 label_language  db "language=$"
+label_tracks    db "tracks=$"
 text_unreadable db "unreadable$"
 text_found      db "found$"
 text_missing    db "missing$"
@@ -211,6 +243,19 @@ text_setup      db "SETUP.EXE", 0
 name_path       db "PATH.MV", 0
 name_lang       db "LANG.MV", 0
 name_report     db "REPORT.TXT", 0
+
+; IOCTL input (command 3) asking for the audio disc information (control code 0Ah): the first
+; and the last track and the lead-out's address come back in the control block.
+request         db 26, 0, 3                ; length, unit, command
+                dw 0                       ; status
+                times 8 db 0
+                db 0                       ; media descriptor
+request_buffer  dw control, 0              ; transfer address, its segment set at run time
+                dw 7                       ; bytes to transfer
+                dw 0                       ; first sector
+                dd 0
+control         db 0x0A, 0, 0
+                dd 0
 
 path_mv         times 5 db 0
 lang_mv         times 4 db 0

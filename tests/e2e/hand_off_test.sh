@@ -7,11 +7,12 @@
 # nothing by default, no emulator gives one line saying what to do, hostile paths survive both
 # files or are refused whole, the emulator's status does not become ours, and a disc image as
 # the medium is mounted as one. (In a window: window_install_test.sh.)
-#   hand_off_test.sh INSTALLER MAKE_MEDIUM REPORT_COM
+#   hand_off_test.sh INSTALLER MAKE_MEDIUM REPORT_COM RAW_BIN
 set -uo pipefail
 bin=$(realpath "$1")
 make_medium=$2
 report_com=$3
+raw_bin=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -56,9 +57,9 @@ wait_for_line() {
   return 1
 }
 
-expect_report() {  # expect_report NAME FILE PROGRAM
+expect_report() {  # expect_report NAME FILE PROGRAM [TRACKS]
   local want
-  want=$(printf 'program=%s\npath=F:\\\nsetup=found\ncdrom=yes\nlanguage=2' "$3")
+  want=$(printf 'program=%s\npath=F:\\\nsetup=found\ncdrom=yes\ntracks=%s\nlanguage=2' "$3" "${4:-1-1}")
   [[ $(tr -d '\r' <"$2" 2>/dev/null) == "$want" ]] ||
     fail "$1: the report says '$(tr -d '\r' <"$2" 2>/dev/null)', wanted '$want'"
 }
@@ -139,6 +140,42 @@ MEDIUM=$image install image "$work/image c" --medium-drive F --hand-off --emulat
 grep -qxF "imgmount F \"$image\" -t iso" "$config/setup.conf" ||
   fail "image: setup.conf does not mount the image: $(grep mount "$config/setup.conf")"
 expect_report image "$work/image c/MORVANTE/REPORT.TXT" 'C:\MORVANTE\SETUP.EXE'
+
+# 9. Images as people have them, with audio tracks: the installer reads each, and DOSBox, on the
+#    configuration written, finds the CD at PATH.MV's letter with every track. DOSBox is given
+#    the user's sheet where it reads it as written, and a sheet of ours otherwise.
+"$raw_bin" "$work/Morvante disc.iso" "$work/data.bin" >/dev/null || fail "raw BIN"
+noise() { head -c $((2352 * $1)) /dev/urandom; }
+mkdir -p "$work/redump" "$work/gog" "$work/windows"
+mv "$work/data.bin" "$work/redump/Morvante (Europe) (Track 1).bin"
+noise 300 >"$work/redump/Morvante (Europe) (Track 2).bin"
+noise 300 >"$work/redump/Morvante (Europe) (Track 3).bin"
+{
+  printf 'FILE "Morvante (Europe) (Track 1).bin" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n'
+  for n in 2 3; do
+    printf 'FILE "Morvante (Europe) (Track %d).bin" BINARY\r\n  TRACK 0%d AUDIO\r\n' $n $n
+    printf '    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n'
+  done
+} >"$work/redump/Morvante (Europe).cue"
+data_sectors=$(($(stat -c %s "$work/redump/Morvante (Europe) (Track 1).bin") / 2352))
+msf() { printf '%02d:%02d:%02d' $(($1 / 75 / 60)) $(($1 / 75 % 60)) $(($1 % 75)); }
+{ cat "$work/redump/Morvante (Europe) (Track 1).bin"; noise 400; } >"$work/gog/game.gog"
+printf 'FILE "GAME.GOG" BINARY\r\nTRACK 01 MODE1/2352\r\nINDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nPREGAP 00:02:00\r\nINDEX 01 %s\r\nTRACK 03 AUDIO\r\nINDEX 01 %s\r\n' \
+  "$(msf "$data_sectors")" "$(msf $((data_sectors + 200)))" >"$work/gog/game.ins"
+cp "$work/redump/Morvante (Europe) (Track 1).bin" "$work/windows/Morvante.bin"
+printf 'FILE "C:\\GAMES\\MORVANTE\\Morvante.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n' \
+  >"$work/windows/Morvante.cue"
+for set in "redump/Morvante (Europe).cue:1-3:user" "gog/game.ins:1-3:ours" "windows/Morvante.cue:1-1:ours"; do
+  IFS=: read -r sheet tracks whose <<<"$set"
+  name=${sheet%%/*}
+  MEDIUM=$work/$sheet install "$name" "$work/$name c" --medium-drive F --hand-off --emulator dosbox
+  [[ $status -eq 0 ]] || { fail "$name: status $status ($(tail -3 "$work/$name.err"))"; continue; }
+  mounted=$config/medium.cue
+  [[ $whose == user ]] && mounted=$work/$sheet
+  grep -qxF "imgmount F \"$mounted\" -t iso" "$config/setup.conf" ||
+    fail "$name: setup.conf mounts $(grep mount "$config/setup.conf")"
+  expect_report "$name" "$work/$name c/MORVANTE/REPORT.TXT" 'C:\MORVANTE\SETUP.EXE' "$tracks"
+done
 
 echo "$failures failed"
 [[ $failures -eq 0 ]]

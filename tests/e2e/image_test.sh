@@ -50,12 +50,51 @@ run() {  # run NAME MEDIUM: an English install onto a fresh C:, status in $statu
 run directory "$work/medium"
 [[ $status -eq 0 ]] || fail "directory: status $status ($(cat "$work/directory.err"))"
 cp "$work/Raw.bin" "$work/Alone.img"
-for image in Morvante.iso Raw.cue Cooked.cue Alone.img; do
-  run "$image" "$work/$image"
+# Images as they circulate, audio tracks as noise: a redump set (one BIN a track, CRLF), a BIN
+# named unlike its sheet, GOG's pair, a sheet in lower case, a FILE line with a Windows path,
+# CloneCD's .ccd with its .img, Alcohol's .mds with its .mdf, a Nero image with an audio track.
+noise() { head -c $((2352 * $1)) /dev/urandom; }
+msf() { printf '%02d:%02d:%02d' $(($1 / 75 / 60)) $(($1 / 75 % 60)) $(($1 % 75)); }
+data_sectors=$(($(stat -c %s "$work/Raw.bin") / 2352))
+mkdir -p "$work/redump" "$work/single" "$work/gog" "$work/lower" "$work/windows" "$work/clone" \
+  "$work/alcohol"
+cp "$work/Raw.bin" "$work/redump/Morvante (Europe) (Track 1).bin"
+noise 300 >"$work/redump/Morvante (Europe) (Track 2).bin"
+noise 300 >"$work/redump/Morvante (Europe) (Track 3).bin"
+{
+  printf 'REM made at test time\r\nFILE "Morvante (Europe) (Track 1).bin" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n'
+  for n in 2 3; do
+    printf 'FILE "Morvante (Europe) (Track %d).bin" BINARY\r\n  TRACK 0%d AUDIO\r\n' $n $n
+    printf '    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n'
+  done
+} >"$work/redump/Morvante (Europe).cue"
+cp "$work/Raw.bin" "$work/single/track01.bin"
+printf 'FILE "track01.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n' >"$work/single/GAME.CUE"
+{ cat "$work/Raw.bin"; noise 400; } >"$work/gog/game.gog"
+printf 'FILE "game.gog" BINARY\r\nTRACK 01 MODE1/2352\r\nINDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nPREGAP 00:02:00\r\nINDEX 01 %s\r\nTRACK 03 AUDIO\r\nINDEX 00 %s\r\nINDEX 01 %s\r\n' \
+  "$(msf "$data_sectors")" "$(msf $((data_sectors + 200)))" "$(msf $((data_sectors + 202)))" \
+  >"$work/gog/game.ins"
+{ cat "$work/Raw.bin"; noise 200; } >"$work/lower/morvante.bin"
+printf '\xef\xbb\xbfrem lower case\nfile "MORVANTE.BIN" binary\n  track 01 mode1/2352\n    index 01 00:00:00\n  track 02 audio\n    index 01 %s\n' \
+  "$(msf $((data_sectors + 2)))" >"$work/lower/morvante.Cue"
+cp "$work/Raw.bin" "$work/windows/Morvante.bin"
+printf 'FILE "C:\\GAMES\\MORVANTE\\Morvante.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n' \
+  >"$work/windows/Morvante.cue"
+{ cat "$work/Raw.bin"; noise 300; } >"$work/clone/Morvante.img"
+printf '[CloneCD]\r\nVersion=3\r\n[Disc]\r\nTocEntries=5\r\nSessions=1\r\n[TRACK 1]\r\nMODE=1\r\nINDEX 1=0\r\n[TRACK 2]\r\nMODE=0\r\nINDEX 0=%d\r\nINDEX 1=%d\r\n' \
+  "$data_sectors" $((data_sectors + 150)) >"$work/clone/Morvante.ccd"
+cp "$work/Raw.bin" "$work/alcohol/Morvante.mdf"
+{ printf 'MEDIA DESCRIPTOR'; head -c 200 /dev/zero; } >"$work/alcohol/Morvante.mds"
+"$raw_bin" --nrg "$work/Morvante.iso" "$work/Morvante.nrg" 300 || fail "NRG"
+for image in Morvante.iso Raw.cue Cooked.cue Alone.img "redump/Morvante (Europe).cue" \
+  single/GAME.CUE gog/game.ins lower/morvante.Cue windows/Morvante.cue clone/Morvante.ccd \
+  alcohol/Morvante.mds Morvante.nrg; do
+  key=${image//\//_}
+  run "$key" "$work/$image"
   if [[ $status -ne 0 ]]; then
-    fail "$image: status $status ($(cat "$work/$image.err"))"
-  elif ! diff -r "$work/c-directory" "$work/c-$image" >"$work/$image.diff"; then
-    fail "$image: the install differs from the directory's: $(head -c 300 "$work/$image.diff")"
+    fail "$image: status $status ($(cat "$work/$key.err"))"
+  elif ! diff -r "$work/c-directory" "$work/c-$key" >"$work/$key.diff"; then
+    fail "$image: the install differs from the directory's: $(head -c 300 "$work/$key.diff")"
   fi
 done
 [[ $(cat "$work/c-Raw.cue/MORVANTE/PATH.MV" | tr -d '\0') == 'D:\' ]] || fail "PATH.MV"
@@ -78,9 +117,20 @@ refuse() {  # refuse MEDIUM PATTERN
   [[ ! -e $HOME/.local/share/morvante ]] || fail "$1: the default drive was made"
 }
 refuse junk.iso 'no ISO 9660'
-refuse Lost.cue 'Lost.bin'
+refuse Lost.cue "the sheet names as \"Lost.bin\" is not in $work"
 refuse Music.cue 'AUDIO: none holds data'
 refuse other.iso "holds none of the game's files"
+: >"$work/Empty.cue"
+refuse Empty.cue 'holds no track'
+# A FIFO where the BIN should be: refused at once, never a wait for a writer (the timeout only
+# bounds a hang).
+mkfifo "$work/Pipe.bin"
+printf 'FILE "Pipe.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n' >"$work/Pipe.cue"
+timeout 60 "$bin" --headless --medium "$work/Pipe.cue" --script "$work/install.script" \
+  >"$work/refused.out" 2>"$work/refused.err"
+got=$?
+[[ $got -eq 2 ]] || fail "FIFO: status $got, wanted 2 ($(cat "$work/refused.err"))"
+grep -q 'Pipe.bin.*a FIFO, not a file' "$work/refused.err" || fail "FIFO: $(cat "$work/refused.err")"
 
 # A truncated image: the copy meets sectors past its end as a failing disc.
 head -c $(($(stat -c %s "$work/Morvante.iso") * 2 / 3)) "$work/Morvante.iso" >"$work/Short.iso"

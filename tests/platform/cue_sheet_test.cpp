@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/volumes/disc_tracks.h"
+#include "platform/volumes/image_formats.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -275,6 +276,111 @@ TEST(DiscTracks, AFileThatIsNotOneIsRefusedAtOnce) {
     std::string reason;
     EXPECT_FALSE(DiscTracks::FromSheet(Parse("REM nothing\n"), dir.path(), &reason));
     EXPECT_NE(reason.find("holds no track"), std::string::npos) << reason;
+}
+
+
+TEST(CloneCd, TheControlFileStandsForTheSheetOfItsImage) {
+    EXPECT_TRUE(CloneCdLooksLike("\r\n[CloneCD]\r\nVersion=3\r\n"));
+    EXPECT_TRUE(CloneCdLooksLike("[clonecd]\n"));
+    EXPECT_FALSE(CloneCdLooksLike("FILE \"x.img\" BINARY\n"));
+    CueSheet sheet;
+    std::string reason;
+    ASSERT_TRUE(CloneCdSheet(
+        "[CloneCD]\r\nVersion=3\r\n[Entry 0]\r\nPoint=0xa0\r\nMODE=7\r\n"
+        "[TRACK 2]\r\nMODE=0\r\nINDEX 0=1000\r\nINDEX 1=1150\r\n"
+        "[TRACK 1]\r\nMODE=2\r\nINDEX 1=0\r\n[TRACK 3]\r\nMODE = 0\r\nINDEX 1 = 2000\r\n",
+        "Game.img", &sheet, &reason))
+        << reason;
+    ASSERT_EQ(sheet.files.size(), 1u);
+    EXPECT_EQ(sheet.files[0].name, "Game.img");
+    ASSERT_EQ(sheet.tracks.size(), 3u);
+    struct Want {
+        int number;
+        CueMode mode;
+        int64_t index0, index1;
+    } want[] = {{1, CueMode::kMode2_2352, -1, 0},
+                {2, CueMode::kAudio, 1000, 1150},
+                {3, CueMode::kAudio, -1, 2000}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(sheet.tracks[i].number, want[i].number);
+        EXPECT_EQ(sheet.tracks[i].mode, want[i].mode);
+        EXPECT_EQ(sheet.tracks[i].index0, want[i].index0);
+        EXPECT_EQ(sheet.tracks[i].index1, want[i].index1);
+    }
+    struct Case {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"[CloneCD]\n[TRACK 1]\nINDEX 1=0\n", "TRACK 1 has no MODE"},
+        {"[CloneCD]\n[TRACK 1]\nMODE=1\n", "TRACK 1 has no INDEX 1"},
+        {"[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 0=10\nINDEX 1=5\n", "TRACK 1 has no INDEX 1"},
+        {"[CloneCD]\n[Disc]\nSessions=1\n", "holds no track"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(CloneCdSheet(c.text, "x.img", &sheet, &reason)) << c.text;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << ": " << reason;
+    }
+}
+
+std::string Be(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i)));
+    return out;
+}
+
+TEST(Nero, TheFooterLeadsToTheTrackList) {
+    uint64_t chunks = 0;
+    EXPECT_TRUE(NeroLooksLike("NER5" + Be(123456789012, 8), &chunks));
+    EXPECT_EQ(chunks, 123456789012u);
+    EXPECT_TRUE(NeroLooksLike("xxxxNERO" + Be(4000, 4), &chunks));
+    EXPECT_EQ(chunks, 4000u);
+    EXPECT_FALSE(NeroLooksLike(std::string(12, '\0'), &chunks));
+
+    // Track at once, 32-bit: MODE1/2048 data at 0, then audio straight after it.
+    std::string etnf = Be(0, 4) + Be(2048 * 30, 4) + Be(0, 4) + Be(0, 4) + Be(0, 4) +
+                       Be(2048 * 30, 4) + Be(2352 * 10, 4) + Be(7, 4) + Be(30, 4) + Be(0, 4);
+    // Disc at once, 64-bit: raw MODE2 data after a stored 2-second gap.
+    std::string daox = Be(0, 4) + std::string(14, '\0') + std::string{'\0', '\0', 1, 1} +
+                       std::string(12, '\0') + Be(2352, 2) + Be(6, 1) + std::string(3, '\0') +
+                       Be(0, 8) + Be(150 * 2352, 8) + Be(170 * 2352, 8);
+    struct Case {
+        std::string chunks;
+        std::vector<std::pair<int64_t, int64_t>> indexes;  // INDEX 00, INDEX 01 of each track
+        std::vector<CueMode> modes;
+        const char* reason;  // when refused
+    } cases[] = {
+        {"ETNF" + Be(etnf.size(), 4) + etnf + "END!" + Be(0, 4),
+         {{-1, 0}, {-1, 30}},
+         {CueMode::kMode1_2048, CueMode::kAudio},
+         nullptr},
+        {"SINF" + Be(4, 4) + Be(1, 4) + "DAOX" + Be(daox.size(), 4) + daox + "END!" + Be(0, 4),
+         {{0, 150}},
+         {CueMode::kMode2_2352},
+         nullptr},
+        {"ETNF" + Be(20, 4) + Be(0, 4) + Be(2048, 4) + Be(9, 4) + Be(0, 8), {}, {}, "mode"},
+        {"ETNF" + Be(20, 4) + Be(100, 4) + Be(2048, 4) + Be(0, 4) + Be(0, 8),
+         {},
+         {},
+         "does not start on a sector"},
+        {"END!" + Be(0, 4), {}, {}, "no track list"},
+        {"ETNF" + Be(9999, 4), {}, {}, "no track list"},
+    };
+    for (const Case& c : cases) {
+        CueSheet sheet;
+        std::string reason;
+        bool read = NeroSheet(c.chunks, "x.nrg", &sheet, &reason);
+        EXPECT_EQ(read, c.reason == nullptr) << reason;
+        if (!read) {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+            continue;
+        }
+        ASSERT_EQ(sheet.tracks.size(), c.indexes.size());
+        for (size_t i = 0; i < c.indexes.size(); ++i) {
+            EXPECT_EQ(sheet.tracks[i].index0, c.indexes[i].first) << i;
+            EXPECT_EQ(sheet.tracks[i].index1, c.indexes[i].second) << i;
+            EXPECT_EQ(sheet.tracks[i].mode, c.modes[i]) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gfx/image.h"
+#include "assets/image_format.h"
 
 namespace asset_gen {
 

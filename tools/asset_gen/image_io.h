@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/image.h"
+#include "assets/image_format.h"
 
 namespace asset_gen {
 

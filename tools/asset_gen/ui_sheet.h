@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "gfx/image.h"
+#include "assets/image_format.h"
 
 namespace asset_gen {
 
