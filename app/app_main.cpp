@@ -27,7 +27,6 @@ namespace {
 constexpr uint32_t kPoolBytes = 262144;
 constexpr uint32_t kTicksPerSecond = 60;
 constexpr uint32_t kCriticalErrorRetry = 1;
-constexpr uint32_t kGreyPercent = 37;
 constexpr uint32_t kTitlePauseTicks = 15;
 
 // Until a complete install: the directory screen, then the overwrite question or the creation
@@ -73,7 +72,7 @@ void AppInit() {
     TimerEnableRateMode();
     TimerSetTickCallback(OnTick);
     TimerSetRate(kTicksPerSecond);
-    if (PoolInit(kPoolBytes) != 0) ExitProgram(1, nullptr);
+    if (!PoolInit(kPoolBytes)) ExitProgram(1, nullptr);
     Lifetime.imageLocked = 1;
     uintptr_t imageStart;
     uint32_t imageLength;
@@ -97,7 +96,7 @@ void AppInit() {
 void AppMain() {
     TranslateMessages();
     AppInit();
-    ConvertToGrey(BackgroundImage, kGreyPercent);
+    ConvertToGrey(BackgroundImage, kBackgroundGreyPercent);
     std::memcpy(PanelPalette, UiSheet.palette, sizeof PanelPalette);
     SetPalette(0, 256, BlackPalette);
     BuildTintPalettes();

@@ -44,14 +44,19 @@ until_true() {  # until_true SECONDS COMMAND...: polls the command every 50 ms
 traced() { grep -qx "$1" "$work/trace" 2>/dev/null; }
 wait_traced() { until_true 60 traced "$1" || { echo "\"$1\" never came" >&2; exit 1; }; }
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }  # utime + stime
-# Percent of one core used by $pid and by the X server over $seconds: "program xvfb".
+# Nanoseconds on a CPU, all threads: the scheduler's own count, exact where utime and stime are
+# sampled at the kernel's tick (a process that wakes briefly and often can be charged whole ticks
+# on a quiet machine, or none).
+cpu_ns() { cat "/proc/$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
+# Percent of one core used by $pid and by the X server over $seconds, from utime + stime, and by
+# $pid from the scheduler's count: "program xvfb exact".
 measure() {
-  local p0 x0 t0 p1 x1 t1
-  p0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xvfb"); t0=$EPOCHREALTIME
+  local p0 x0 e0 t0 p1 x1 e1 t1
+  p0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xvfb"); e0=$(cpu_ns "$pid"); t0=$EPOCHREALTIME
   sleep "$seconds"
-  p1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xvfb"); t1=$EPOCHREALTIME
-  awk -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v hz="$hz" -v t="$t0" -v u="$t1" \
-    'BEGIN {printf "%.2f %.2f\n", 100 * p / hz / (u - t), 100 * x / hz / (u - t)}'
+  p1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xvfb"); e1=$(cpu_ns "$pid"); t1=$EPOCHREALTIME
+  awk -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v e="$((e1 - e0))" -v hz="$hz" -v t="$t0" -v u="$t1" \
+    'BEGIN {printf "%.2f %.2f %.3f\n", 100 * p / hz / (u - t), 100 * x / hz / (u - t), 100 * e / 1e9 / (u - t)}'
 }
 # The window's picture, once two grabs in a row agree: the screen's panels fade in after it
 # starts to wait, and that fade is not what is measured.
@@ -90,20 +95,23 @@ for run in $(seq 1 "$runs"); do
   wait_settled
   measure >>"$work/directory.cpu"
   stop
-  printf 'run %d: reference %s, language %s, directory %s (program %%, Xvfb %%)\n' "$run" \
+  printf 'run %d: reference %s, language %s, directory %s (program %%, Xvfb %%, program exact %%)\n' "$run" \
     "$(tail -1 "$work/reference.cpu")" "$(tail -1 "$work/language.cpu")" \
     "$(tail -1 "$work/directory.cpu")"
 done
 
 column_median() { cut -d' ' -f"$2" "$work/$1.cpu" | median; }
 printf '%s s each, %s runs, medians, %% of one core (CPU time / wall time):\n' "$seconds" "$runs"
-printf '%-40s %8s %8s\n' "" program Xvfb
+printf '%-40s %8s %8s %8s\n' "" program Xvfb exact
 for what in reference language directory; do
   case $what in
     reference) label="reference (SDL program waiting)" ;;
     language) label="language screen" ;;
     directory) label="directory screen (caret blinking)" ;;
   esac
-  printf '%-40s %7.2f%% %7.2f%%\n' "$label" "$(column_median "$what" 1)" "$(column_median "$what" 2)"
+  printf '%-40s %7.2f%% %7.2f%% %7.3f%%\n' "$label" "$(column_median "$what" 1)" "$(column_median "$what" 2)" \
+    "$(column_median "$what" 3)"
 done
+echo "program: utime + stime of the process (other processes' load does not count); exact: the"
+echo "scheduler's run time of its threads (not sampled at the kernel's tick)"
 echo "goal: the installer at most 1 % on both screens"

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(again.tracks[i].index1 == sheet.tracks[i].index1);
             FUZZ_CHECK(again.tracks[i].pregap == sheet.tracks[i].pregap);
             FUZZ_CHECK(again.tracks[i].postgap == sheet.tracks[i].postgap);
-            FUZZ_CHECK(paths[again.tracks[i].file] == paths[sheet.tracks[i].file]);
+            // A FILE line without tracks is not written: compare names, not indexes.
+            FUZZ_CHECK(again.files[again.tracks[i].file].name == paths[sheet.tracks[i].file]);
         }
     }
 

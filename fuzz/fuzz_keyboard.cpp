@@ -31,11 +31,9 @@ constexpr KeyboardLayout kLayouts[] = {KeyboardLayout::kUs, KeyboardLayout::kGb,
 constexpr size_t kControllerBytes = 64;
 constexpr size_t kMaxBatch = 80;
 constexpr uint8_t kReadAll = 7;
-constexpr uint8_t kPrefixE0 = 0xE0;
-constexpr uint8_t kRelease = 0x80;
-constexpr uint16_t kE0ForTranslation = 1u << 8;
-constexpr uint16_t kE0ForKeyDown = 1u << 9;
-constexpr uint16_t kDefinedFlags = 0x3F | kE0ForTranslation | kE0ForKeyDown;
+constexpr uint16_t kDefinedFlags = kKeyFlagLeftShift | kKeyFlagRightShift | kKeyFlagLeftAlt |
+                                   kKeyFlagAltGr | kKeyFlagLeftCtrl | kKeyFlagRightCtrl |
+                                   kKeyFlagE0ForTranslation | kKeyFlagE0ForKeyDown;
 
 struct Model {
     const KeyLayout* layout;
@@ -62,14 +60,14 @@ struct Model {
     }
 
     void Receive(uint8_t byte) {
-        if (byte == kPrefixE0) {
+        if (byte == kScanPrefixE0) {
             e0ForKeyDown = true;
             e0ForTranslation = true;
             return;
         }
-        (e0ForKeyDown ? keyDownE0 : keyDown)[byte & 0x7F] = (byte & kRelease) ? 0 : 1;
+        (e0ForKeyDown ? keyDownE0 : keyDown)[byte & 0x7F] = (byte & kScanReleaseBit) ? 0 : 1;
         e0ForKeyDown = false;
-        if (byte & kRelease) {
+        if (byte & kScanReleaseBit) {
             e0ForTranslation = false;
             return;
         }
@@ -90,8 +88,8 @@ void CheckState(const Model& model) {
     FUZZ_CHECK(waiting == model.queue.size());
     FUZZ_CHECK((state.keyFlags & ~kDefinedFlags) == 0);
     FUZZ_CHECK((state.keyFlags & 0xFF) == model.Modifiers());
-    FUZZ_CHECK(((state.keyFlags & kE0ForTranslation) != 0) == model.e0ForTranslation);
-    FUZZ_CHECK(((state.keyFlags & kE0ForKeyDown) != 0) == model.e0ForKeyDown);
+    FUZZ_CHECK(((state.keyFlags & kKeyFlagE0ForTranslation) != 0) == model.e0ForTranslation);
+    FUZZ_CHECK(((state.keyFlags & kKeyFlagE0ForKeyDown) != 0) == model.e0ForKeyDown);
     FUZZ_CHECK(std::memcmp(state.keyDown, model.keyDown, sizeof model.keyDown) == 0);
     FUZZ_CHECK(std::memcmp(state.keyDownE0, model.keyDownE0, sizeof model.keyDownE0) == 0);
     FUZZ_CHECK(state.activeLayout == model.layout);
@@ -122,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ResetKeyboardPath();
     if (layout != KeyboardLayout::kUs) KeybLoad(layout);
-    FUZZ_CHECK(KeyboardInstall() == 0);
+    FUZZ_CHECK(KeyboardInstall());
     Model model;
     model.layout = &KeyboardLayoutFor(layout);
     CheckState(model);

@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ResetKeyboardPath();
     if (layout != KeyboardLayout::kUs) KeybLoad(layout);
-    FUZZ_CHECK(KeyboardInstall() == 0);
+    FUZZ_CHECK(KeyboardInstall());
     BackBuffer = backBuffer.get();
     DrawTarget = BackBuffer;
 

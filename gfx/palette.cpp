@@ -3,19 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/services.h"
 #include "platform/pc/cpu.h"
 #include "platform/pc/ports.h"
+#include "platform/services.h"
+#include "sys/port_numbers.h"
 
 uint8_t PanelPalette[768];
 uint8_t BackdropPalette[768];
 uint8_t BlackPalette[768];
 
 namespace {
-
-constexpr uint16_t kDacReadIndex = 0x3C7;
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
 
 constexpr uint32_t kEntries = 256;
 constexpr uint32_t kGreyLevels = 23;
@@ -71,8 +68,8 @@ uint32_t SetPalette(uint32_t first, uint32_t count, const uint8_t* colours) {
     InterruptsDisabled off;
     if (fade.dacBusy) return 0;
     fade.dacBusy = 1;
-    PortOut(kDacWriteIndex, static_cast<uint8_t>(first));
-    for (uint32_t i = 0; i < 3 * count; ++i) PortOut(kDacData, colours[i]);
+    PortOut(kDacWriteIndexPort, static_cast<uint8_t>(first));
+    for (uint32_t i = 0; i < 3 * count; ++i) PortOut(kDacDataPort, colours[i]);
     fade.dacBusy = 0;
     return 1;
 }
@@ -92,9 +89,9 @@ void StartFade(uint32_t first, uint32_t count, const uint8_t* target, uint32_t s
     std::memcpy(fade.target, target, fade.count);
     // The start is what the DAC shows now, so a fade that replaces a running one goes on from
     // wherever that one had got to.
-    PortOut(kDacReadIndex, static_cast<uint8_t>(first));
+    PortOut(kDacReadIndexPort, static_cast<uint8_t>(first));
     for (uint32_t i = 0; i < fade.count; ++i) {
-        int64_t shown = PortIn(kDacData);
+        int64_t shown = PortIn(kDacDataPort);
         fade.current[i] = static_cast<int32_t>(shown * kOne);
         // Truncated toward zero, so a fade down steps exactly like the same fade up mirrored.
         fade.step[i] = static_cast<int32_t>((fade.target[i] - shown) * kOne / int64_t{steps});
@@ -110,15 +107,16 @@ void FadeTick() {
     if (!fade.fadeActive.load()) return;
     fade.dacBusy = 1;
     --fade.ticksLeft;
-    PortOut(kDacWriteIndex, static_cast<uint8_t>(fade.first));
+    PortOut(kDacWriteIndexPort, static_cast<uint8_t>(fade.first));
     if (fade.ticksLeft == 0) {
         // The last tick sends the target itself, so rounding in the steps never shows.
-        for (uint32_t i = 0; i < fade.count; ++i) PortOut(kDacData, fade.target[i]);
+        for (uint32_t i = 0; i < fade.count; ++i) PortOut(kDacDataPort, fade.target[i]);
         fade.fadeActive.store(0);
     } else {
         for (uint32_t i = 0; i < fade.count; ++i) {
             fade.current[i] += fade.step[i];
-            PortOut(kDacData, static_cast<uint8_t>(static_cast<uint32_t>(fade.current[i]) >> 16));
+            PortOut(kDacDataPort,
+                    static_cast<uint8_t>(static_cast<uint32_t>(fade.current[i]) >> 16));
         }
     }
     fade.dacBusy = 0;

@@ -64,6 +64,23 @@ void DrawTrack(const ListBox* box) {
     DrawSunkenBox(U(box->left + box->width - 11), U(box->top + 10), 11, U(box->height - 20));
 }
 
+// The pixels the thumb moves in, and the thumb's length there: rows / count of the track, at
+// least kMinimumThumb and at most the track. An empty list (no fixed drive at all) gets a thumb
+// that fills the track rather than a division by zero. Single precision throughout: the
+// truncated pixel positions depend on it.
+float TrackLength(const ListBox* box) {
+    return static_cast<float>(box->height - 24);
+}
+
+float ThumbLength(const ListBox* box, float track) {
+    float thumb = track;
+    if (box->count > 0)
+        thumb = static_cast<float>(box->rows) * track / static_cast<float>(box->count);
+    if (thumb < kMinimumThumb) thumb = kMinimumThumb;
+    if (thumb > track) thumb = track;
+    return thumb;
+}
+
 // A hotspot of the box, from the pool; null when the pool has no room.
 Widget* NewHotspot(ListBox* box, int32_t cx, int32_t cy, int32_t width, int32_t height,
                    WidgetCallback callback) {
@@ -205,15 +222,9 @@ void DrawListRows(const ListBox* box) {
 
 void DrawListThumb(const ListBox* box) {
     DrawTrack(box);
-    // Single precision throughout: the truncated pixel positions depend on it. An empty list (no
-    // fixed drive at all) gets a thumb that fills the track rather than a division by zero.
-    const float track = static_cast<float>(box->height - 24);
+    const float track = TrackLength(box);
     if (track <= 0.0f) return;
-    float thumb = track;
-    if (box->count > 0)
-        thumb = static_cast<float>(box->rows) * track / static_cast<float>(box->count);
-    if (thumb < kMinimumThumb) thumb = kMinimumThumb;
-    if (thumb > track) thumb = track;
+    const float thumb = ThumbLength(box, track);
     float span = static_cast<float>(box->count - Rows(box));
     if (span < 1.0f) span = 1.0f;
     const float offset = (track - thumb) / span * static_cast<float>(box->first);
@@ -257,13 +268,13 @@ void ListScrollDown(uintptr_t argument) {
 
 void ListTrackDrag(uintptr_t argument) {
     ListBox* box = BoxOf(argument);
-    const float track = static_cast<float>(box->height - 24);
-    // A box too low for a track has nothing to drag in. An empty list counts as one item here,
-    // so nothing divides by zero; the clamping below then keeps it at its top.
+    const float track = TrackLength(box);
+    // A box too low for a track has nothing to drag in. A list that fits its rows cannot move:
+    // the clamping below keeps it at its top, whatever the thumb, and an empty list counts as
+    // one item in the scale, so nothing divides by zero.
     if (!LeftButtonDown() || track <= 0.0f) return;
     const float count = box->count > 1 ? static_cast<float>(box->count) : 1.0f;
-    float thumb = static_cast<float>(box->rows) * track / count;
-    if (thumb < kMinimumThumb) thumb = kMinimumThumb;
+    const float thumb = ThumbLength(box, track);
     int32_t maxFirst = box->count - Rows(box);
     if (maxFirst < 0) maxFirst = 0;
     const float scale = count / track;

@@ -74,6 +74,31 @@ bool CheckPlainValue(const char* key, const std::string& value, std::string* err
     return true;
 }
 
+// An action's identifier is a group name and a list item: letters, digits and '-' only.
+bool IsActionId(const std::string& id) {
+    if (id.empty()) return false;
+    for (char c : id) {
+        bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+bool ExecLine(const std::vector<std::string>& command, std::string* exec, std::string* error) {
+    if (command.empty()) {
+        *error = "no command";
+        return false;
+    }
+    exec->clear();
+    for (const std::string& argument : command) {
+        std::string quoted;
+        if (!QuoteExecArgument(argument, &quoted, error)) return false;
+        *exec += (exec->empty() ? "" : " ") + quoted;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool QuoteExecArgument(const std::string& argument, std::string* quoted, std::string* error) {
@@ -103,10 +128,6 @@ bool QuoteExecArgument(const std::string& argument, std::string* quoted, std::st
 }
 
 bool BuildDesktopEntry(const DesktopEntry& entry, std::string* text, std::string* error) {
-    if (entry.command.empty()) {
-        *error = "no command";
-        return false;
-    }
     if (!CheckPlainValue("Name", entry.name, error) ||
         !CheckPlainValue("Comment", entry.comment, error) ||
         !CheckPlainValue("Icon", entry.icon, error) ||
@@ -114,10 +135,23 @@ bool BuildDesktopEntry(const DesktopEntry& entry, std::string* text, std::string
         return false;
     }
     std::string exec;
-    for (const std::string& argument : entry.command) {
-        std::string quoted;
-        if (!QuoteExecArgument(argument, &quoted, error)) return false;
-        exec += (exec.empty() ? "" : " ") + quoted;
+    if (!ExecLine(entry.command, &exec, error)) return false;
+    std::string actionList, actionGroups;
+    for (const DesktopAction& action : entry.actions) {
+        std::string actionExec;
+        if (!IsActionId(action.id) ||
+            (";" + actionList).find(";" + action.id + ";") != std::string::npos) {
+            *error =
+                "the action '" + action.id + "' needs a name of letters, digits and '-' of its own";
+            return false;
+        }
+        if (!CheckPlainValue("Name", action.name, error) ||
+            !ExecLine(action.command, &actionExec, error))
+            return false;
+        actionList += action.id + ";";
+        actionGroups += "\n[Desktop Action " + action.id + "]\n";
+        actionGroups += "Name=" + EscapeValue(action.name) + "\n";
+        actionGroups += "Exec=" + actionExec + "\n";
     }
     std::string out = "[Desktop Entry]\n";
     out += "Type=Application\n";
@@ -130,6 +164,7 @@ bool BuildDesktopEntry(const DesktopEntry& entry, std::string* text, std::string
     out += "Exec=" + exec + "\n";
     out += "Terminal=false\n";
     if (!entry.categories.empty()) out += "Categories=" + EscapeValue(entry.categories) + "\n";
-    *text = out;
+    if (!actionList.empty()) out += "Actions=" + actionList + "\n";
+    *text = out + actionGroups;
     return true;
 }

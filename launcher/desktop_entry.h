@@ -5,12 +5,21 @@
 #include <string>
 #include <vector>
 
+// A further thing the entry offers beside its main command, as a desktop shows it in the
+// entry's context menu ("Hardware setup").
+struct DesktopAction {
+    std::string id;  // letters, digits and '-': names the action's group, [Desktop Action ID]
+    std::string name;
+    std::vector<std::string> command;
+};
+
 struct DesktopEntry {
     std::string name;
     std::string comment;
     std::string icon;                  // a name in the icon theme
     std::vector<std::string> command;  // the program, then its arguments, as given to exec
     std::string categories;            // "Game;"
+    std::vector<DesktopAction> actions;
 };
 
 // The entry's text. False, with the reason in `error`, when an argument cannot be written into

@@ -1,5 +1,7 @@
 #include "launcher/hand_off.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "assets/icons.h"
 #include "launcher/desktop_entry.h"
@@ -27,12 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The emulators looked for, in order of preference, and the one a Debian user is told to install.
+// The emulators looked for, in order of preference: programs on PATH (distribution packages,
+// Snap's /snap/bin), then Flatpaks, which PATH does not show; and the one a Debian user is told
+// to install.
 const char* const kEmulators[] = {"dosbox-staging", "dosbox-x", "dosbox"};
+const char* const kFlatpaks[] = {"io.github.dosbox-staging", "com.dosbox_x.DOSBox-X"};
 constexpr char kEmulatorPackage[] = "dosbox";
 
 HandOffPlan plan;
-std::string emulator;  // found at start; empty: none
+EmulatorCommand emulator;  // found at start; empty: none
 
 void Warn(const std::string& message) {
     Notify(NoticeKind::kWarning, message);
@@ -66,6 +72,49 @@ std::string SearchPath(const std::string& name) {
         start = end + 1;
     }
     return {};
+}
+
+// Runs `argv` with no input and its output dropped, and waits for it: its exit status, or -1
+// when it could not run or ended by a signal.
+int RunQuietly(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    int result = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The home folder as a Flatpak sees it: $HOME (the user database's when unset), canonical.
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    std::string path = home != nullptr && home[0] == '/' ? home : "";
+    if (path.empty()) {
+        struct passwd* user = getpwuid(getuid());
+        if (user != nullptr && user->pw_dir != nullptr) path = user->pw_dir;
+    }
+    std::error_code code;
+    fs::path canonical = fs::canonical(path, code);
+    return code ? path : canonical.string();
+}
+
+bool IsInside(const std::string& path, const std::string& folder) {
+    std::string prefix = folder;
+    while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+    if (path == prefix || prefix == "/") return true;
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+           path[prefix.size()] == '/';
 }
 
 // Written beside, then renamed over the old one: a reader never sees half a file, and a failed
@@ -104,6 +153,13 @@ std::string GameConfigPath() {
     return EmulatorConfigDirectory() + "/game.conf";
 }
 
+// This program, as the menu entry's Uninstall action starts it; empty when it cannot be told.
+std::string InstallerPath() {
+    std::error_code code;
+    fs::path self = fs::read_symlink("/proc/self/exe", code);
+    return code ? std::string() : self.string();
+}
+
 std::string MediumSheetPath() {
     return EmulatorConfigDirectory() + "/medium.cue";
 }
@@ -112,9 +168,16 @@ std::string DesktopEntryPath() {
     return XdgDataHome() + "/applications/morvante.desktop";
 }
 
-// The program the menu entry starts: the emulator found, or the one the user is told to install.
-std::string MenuEmulator() {
-    return emulator.empty() ? std::string(kEmulatorPackage) : emulator;
+// The command the menu entry starts: the emulator found, or the one the user is told to install.
+std::vector<std::string> MenuEmulator() {
+    return emulator.argv.empty() ? std::vector<std::string>{kEmulatorPackage} : emulator.argv;
+}
+
+// The emulator's command on one of its configuration files.
+std::vector<std::string> EmulatorOn(std::vector<std::string> command, const std::string& config) {
+    command.push_back("-conf");
+    command.push_back(config);
+    return command;
 }
 
 // Both configuration files, or neither: a file left from an earlier installation would start
@@ -152,8 +215,15 @@ void WriteMenuEntry() {
     entry.name = "Morvante";
     entry.comment = "Play Morvante in a DOS emulator";
     entry.icon = "morvante";
-    entry.command = {MenuEmulator(), "-conf", GameConfigPath()};
+    entry.command = EmulatorOn(MenuEmulator(), GameConfigPath());
     entry.categories = "Game;";
+    // What games' launchers offer as "Configure": sound and video, chosen again.
+    entry.actions.push_back(
+        {"setup", "Hardware setup", EmulatorOn(MenuEmulator(), SetupConfigPath())});
+    // Removal asks first: a menu item is easily clicked by mistake.
+    std::string self = InstallerPath();
+    if (!self.empty())
+        entry.actions.push_back({"uninstall", "Uninstall", {self, "--uninstall", "--ask"}});
     std::string text;
     if (!BuildDesktopEntry(entry, &text, &error) || !WriteText(DesktopEntryPath(), text, &error)) {
         Warn("no menu entry for the game: " + error);
@@ -166,7 +236,7 @@ void WriteMenuEntry() {
 // ignores the terminal's interrupt while the emulator has it.
 void StartEmulator() {
     std::string config = SetupConfigPath();
-    if (emulator.empty()) {
+    if (emulator.argv.empty()) {
         std::string wanted = plan.emulator.empty()
                                  ? "no DOS emulator found"
                                  : "the DOS emulator " + plan.emulator + " is not found";
@@ -175,8 +245,10 @@ void StartEmulator() {
              ShellQuoted(config));
         return;
     }
-    std::string conf = "-conf";
-    char* argv[] = {emulator.data(), conf.data(), config.data(), nullptr};
+    std::vector<std::string> command = EmulatorOn(emulator.argv, config);
+    std::vector<char*> argv;
+    for (std::string& arg : command) argv.push_back(arg.data());
+    argv.push_back(nullptr);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -196,10 +268,10 @@ void StartEmulator() {
     sigaction(SIGINT, &ignore, &oldInterrupt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
     pid_t child = 0;
-    int result = posix_spawn(&child, emulator.c_str(), nullptr, &attributes, argv, environ);
+    int result = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (result != 0) {
-        Warn("cannot start " + emulator + ": " + std::strerror(result));
+        Warn("cannot start " + command[0] + ": " + std::strerror(result));
     } else {
         MachineTrace("emulator started");
         int status = 0;
@@ -240,6 +312,7 @@ void RecordInstall() {
         ManifestItem item;
         if (HashedItem(kind, {}, path, &item)) manifest.items.push_back(item);
     };
+    if (!plan.mediumSheet.empty()) written(ManifestKind::kConfig, MediumSheetPath());
     written(ManifestKind::kConfig, SetupConfigPath());
     written(ManifestKind::kConfig, GameConfigPath());
     written(ManifestKind::kEntry, DesktopEntryPath());
@@ -270,6 +343,11 @@ void AtExit(int status) {
     if (configured) WriteMenuEntry();
     RecordInstall();
     if (!configured) return;
+    if (!emulator.flatpak.empty()) {
+        std::string advice = FlatpakAccessAdvice(emulator.flatpak, HomeFolder(), plan.drives,
+                                                 EmulatorConfigDirectory());
+        if (!advice.empty()) Warn(advice);
+    }
     // A signal or a closed window during the installer's own end asked for an end: the install
     // is complete and its files are written, but the emulator is not started on top of that.
     if (plan.start && !MachineEndRequested()) StartEmulator();
@@ -297,13 +375,62 @@ std::string EmulatorConfigDirectory() {
     return XdgConfigHome() + "/morvante";
 }
 
-std::string FindEmulator(const std::string& requested) {
-    if (!requested.empty()) return SearchPath(requested);
+EmulatorCommand FindEmulator(const std::string& requested) {
+    if (!requested.empty()) {
+        std::string found = SearchPath(requested);
+        return found.empty() ? EmulatorCommand{} : EmulatorCommand{{found}, {}};
+    }
     for (const char* name : kEmulators) {
         std::string found = SearchPath(name);
-        if (!found.empty()) return found;
+        if (!found.empty()) return {{found}, {}};
+    }
+    std::string flatpak = SearchPath("flatpak");
+    if (flatpak.empty()) return {};
+    for (const char* app : kFlatpaks) {
+        if (RunQuietly({flatpak, "info", app}) == 0) return {{flatpak, "run", app}, app};
     }
     return {};
+}
+
+std::string FlatpakAccessAdvice(const std::string& appId, const std::string& home,
+                                const std::vector<EmulatorMount>& mounts,
+                                const std::string& configDirectory) {
+    std::vector<std::string> outside, grants;
+    auto grant = [&](const std::string& option) {
+        for (const std::string& known : grants) {
+            if (known == option) return;
+        }
+        grants.push_back(option);
+    };
+    for (const EmulatorMount& mount : mounts) {
+        if (IsInside(mount.hostPath, home)) continue;
+        std::string letter = std::string(1, mount.letter) + ":";
+        bool medium = mount.kind != MountKind::kFixed;
+        outside.push_back((medium ? "the medium at " : "drive ") + letter + " (" + mount.hostPath +
+                          ")");
+        if (IsInside(mount.hostPath, "/dev")) {
+            grant("--device=all");  // a disc drive
+        } else if (mount.kind == MountKind::kCdRomImage) {
+            // A CUE sheet's BIN lies beside it: the image's whole folder.
+            grant("--filesystem=" + fs::path(mount.hostPath).parent_path().string() + ":ro");
+        } else {
+            grant("--filesystem=" + mount.hostPath + (medium ? ":ro" : ""));
+        }
+    }
+    if (!IsInside(configDirectory, home)) {
+        outside.push_back("its configuration (" + configDirectory + ")");
+        grant("--filesystem=" + configDirectory + ":ro");
+    }
+    if (outside.empty()) return {};
+    std::string list;
+    for (size_t i = 0; i < outside.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == outside.size() ? " and " : ", ") + outside[i];
+    }
+    std::string command = "flatpak override --user";
+    for (const std::string& option : grants) command += " " + ShellQuoted(option);
+    return "the Flatpak " + appId + " sees only your home folder, and " + list +
+           (outside.size() == 1 ? " lies" : " lie") + " outside it; let it see " +
+           (outside.size() == 1 ? "it" : "them") + " with: " + command + " " + appId;
 }
 
 std::string ShellQuoted(const std::string& word) {

@@ -9,6 +9,13 @@
 
 #include "launcher/emulator_config.h"
 
+// The DOS emulator as it is started, by the hand-off and by the menu entry alike: the program,
+// then the arguments that come before the emulator's own.
+struct EmulatorCommand {
+    std::vector<std::string> argv;  // {"/usr/bin/dosbox"}; empty: none found
+    std::string flatpak;            // a Flatpak's ID, run as {"/usr/bin/flatpak", "run", ID}
+};
+
 struct HandOffPlan {
     std::vector<EmulatorMount> drives;  // the fixed drives and the medium, as the machine has them
     bool start = false;                 // start the emulator on the hardware setup
@@ -30,9 +37,17 @@ MountKind MediumMountKind(const std::string& medium);
 std::string EmulatorConfigDirectory();
 
 // The emulator to start: `requested` looked up on PATH (or taken as a path when it holds a
-// "/"), or without one the first of dosbox-staging, dosbox-x and dosbox on PATH. Empty when
-// there is none.
-std::string FindEmulator(const std::string& requested);
+// "/"); without one the first of dosbox-staging, dosbox-x and dosbox on PATH, then the first
+// Flatpak of DOSBox Staging or DOSBox-X that `flatpak info` knows. Empty when there is none.
+EmulatorCommand FindEmulator(const std::string& requested);
+
+// A Flatpak sees the home folder only: when a drive, the medium or the configuration directory
+// lies outside `home`, one line that says which and gives the `flatpak override` command that
+// lets app `appId` see them (drives writable, the medium read-only). Empty when it sees them
+// all. Paths are taken as they are: canonical ones, like `home`.
+std::string FlatpakAccessAdvice(const std::string& appId, const std::string& home,
+                                const std::vector<EmulatorMount>& mounts,
+                                const std::string& configDirectory);
 
 // `word` quoted for a POSIX shell, for commands the user is told to type.
 std::string ShellQuoted(const std::string& word);

@@ -141,7 +141,8 @@ const LaunchOptionSpec kOptions[] = {
          return true;
      }},
     {"--emulator", "CMD",
-     "the DOS emulator (default: the first of dosbox-staging, dosbox-x, dosbox on PATH)",
+     "the DOS emulator, a program name or path (default: the first of dosbox-staging, "
+     "dosbox-x, dosbox on PATH, then a Flatpak of DOSBox Staging or DOSBox-X)",
      [](const std::string& value, LaunchOptions* options, std::string* error) {
          if (value.empty()) {
              *error = "--emulator needs a program";

@@ -117,7 +117,7 @@ bool Plausible(const Manifest& manifest, const std::string& manifestPath, std::s
             }
             case ManifestKind::kConfig:
                 good = good && DirectoryOf(item.hostPath) == configDir &&
-                       EndsWith(item.hostPath, ".conf");
+                       (EndsWith(item.hostPath, ".conf") || EndsWith(item.hostPath, ".cue"));
                 break;
             case ManifestKind::kEntry:
                 good = good && EndsWith(item.hostPath, "/applications/morvante.desktop");

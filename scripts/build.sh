@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour: release (default), asan (ASan + UBSan) or tsan; with
-# TARGETs, only those and what they need.
+# TARGETs, only those and what they need. MORV_BUILD_TESTS=OFF in the environment configures
+# without the tests, for a machine that lacks GoogleTest (set up with `scripts/deps.sh run`).
 #   scripts/build.sh [release|asan|tsan] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,5 +15,5 @@ esac
 shift $(($# > 0 ? 1 : 0))
 targets=()
 [[ $# -gt 0 ]] && targets=(--target "$@")
-cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" >/dev/null
+cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" -DMORV_BUILD_TESTS="${MORV_BUILD_TESTS:-ON}" >/dev/null
 cmake --build "build/$flavour" "${targets[@]}"

@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build and the tests need and the machine lacks.
+# Installs, from Debian's packages, what one use of the repository needs and the machine lacks:
+#   scripts/deps.sh run    building and running the installer (scripts/run.sh), and DOSBox for
+#                          the hand-off to the hardware setup
+#   scripts/deps.sh test   that, and what the tests, the package check and fuzzing need
+#                          (scripts/test.sh); the default
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev googletest strace
-          libcdio-dev libiso9660-dev xorriso clang-format xvfb xauth xdotool x11-xkb-utils
-          x11-utils openbox imagemagick clang libclang-rt-14-dev nasm dosbox desktop-file-utils
-          libglib2.0-bin dpkg-dev libssl-dev)
+run=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libcdio-dev libiso9660-dev libssl-dev
+     nasm xorriso dosbox)
+# The window tests drive a real X server (Xvfb, openbox, xdotool, ImageMagick); the package is
+# built with debhelper and checked with lintian; fuzzing needs clang's libFuzzer.
+test=(libgtest-dev googletest strace clang-format xvfb xauth xdotool x11-xkb-utils x11-utils
+      openbox imagemagick clang libclang-rt-14-dev desktop-file-utils libglib2.0-bin
+      build-essential dpkg-dev debhelper lintian)
+
+case "${1:-test}" in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)

@@ -11,12 +11,16 @@ build=$root/build/release
 targets=(morvante-install morv_make_medium)
 say() { echo "run.sh: $*" >&2; }
 
-"$root/scripts/deps.sh" >&2
+"$root/scripts/deps.sh" run >&2
+# A machine set up only for running has no GoogleTest: the build then leaves the tests out.
+tests=ON
+[[ $(dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null || true) == "install ok installed" ]] ||
+  tests=OFF
 if [[ ! -f $build/build.ninja ]] ||
    ! ninja -C "$build" -n "${targets[@]}" 2>/dev/null | grep -q '^ninja: no work to do'; then
   say "building the installer, about a minute the first time"
   # The build's own progress goes to the terminal as it happens.
-  "$root/scripts/build.sh" release "${targets[@]}" >&2
+  MORV_BUILD_TESTS=$tests "$root/scripts/build.sh" release "${targets[@]}" >&2
 fi
 
 args=("$@")

@@ -15,7 +15,7 @@ case "$mode" in
   all | quick | asan | tsan | release) ;;
   *) echo "usage: $0 [quick|asan|tsan|release]" >&2; exit 2 ;;
 esac
-scripts/deps.sh
+scripts/deps.sh test
 jobs=$(nproc)
 
 run_tests() {  # run_tests FLAVOUR [CTEST-ARGS...] -- [ENVIRONMENT PREFIX...]
@@ -56,7 +56,7 @@ case "$mode" in
     asan
     tsan
     release
-    # The Debian package installs with its dependencies, runs, and goes again.
+    # The Debian package builds lintian-clean, installs with its dependencies, runs, and goes again.
     scripts/check-package.sh
     # Every fuzz target for 20 seconds over its committed corpus (docs/fuzzing.md).
     scripts/fuzz.sh 20

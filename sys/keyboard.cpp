@@ -6,30 +6,15 @@
 #include "platform/pc/dpmi.h"
 #include "platform/pc/ports.h"
 #include "platform/pc/real_mode.h"
+#include "sys/port_numbers.h"
 
 namespace {
 
 constexpr uint8_t kKeyboardVector = 0x09;
-constexpr uint16_t kPicCommandPort = 0x20;
-constexpr uint16_t kPicMaskPort = 0x21;
-constexpr uint8_t kEndOfInterrupt = 0x20;
 constexpr uint8_t kIrq1Mask = 0x02;
-constexpr uint16_t kKbcDataPort = 0x60;
-constexpr uint16_t kKbcControlPort = 0x61;
 constexpr uint8_t kKbcAcknowledge = 0x80;
 
-constexpr uint8_t kPrefixE0 = 0xE0;
-constexpr uint8_t kReleaseBit = 0x80;
-
-constexpr uint16_t kLeftShift = 1u << 0;
-constexpr uint16_t kRightShift = 1u << 1;
-constexpr uint16_t kLeftAlt = 1u << 2;
-constexpr uint16_t kAltGr = 1u << 3;
-constexpr uint16_t kLeftCtrl = 1u << 4;
-constexpr uint16_t kRightCtrl = 1u << 5;
 constexpr uint16_t kModifierBits = 0x00FF;
-constexpr uint16_t kE0ForTranslation = 1u << 8;
-constexpr uint16_t kE0ForKeyDown = 1u << 9;
 
 constexpr uint8_t kScanLeftShift = 0x2A;
 constexpr uint8_t kScanRightShift = 0x36;
@@ -94,32 +79,33 @@ void UnlockInterruptMemory() {
 }
 
 void RecordKeyDown(uint8_t byte) {
-    if (byte == kPrefixE0) {
-        Keyboard.keyFlags |= kE0ForKeyDown;
+    if (byte == kScanPrefixE0) {
+        Keyboard.keyFlags |= kKeyFlagE0ForKeyDown;
         return;
     }
-    uint8_t* table = (Keyboard.keyFlags & kE0ForKeyDown) ? Keyboard.keyDownE0 : Keyboard.keyDown;
-    table[byte & 0x7F] = (byte & kReleaseBit) ? 0 : 1;
-    Keyboard.keyFlags &= static_cast<uint16_t>(~kE0ForKeyDown);
+    uint8_t* table =
+        (Keyboard.keyFlags & kKeyFlagE0ForKeyDown) ? Keyboard.keyDownE0 : Keyboard.keyDown;
+    table[byte & 0x7F] = (byte & kScanReleaseBit) ? 0 : 1;
+    Keyboard.keyFlags &= static_cast<uint16_t>(~kKeyFlagE0ForKeyDown);
 }
 
 void RecomputeModifiers() {
     uint16_t modifiers = 0;
-    if (Keyboard.keyDown[kScanLeftShift]) modifiers |= kLeftShift;
-    if (Keyboard.keyDown[kScanRightShift]) modifiers |= kRightShift;
-    if (Keyboard.keyDown[kScanAlt]) modifiers |= kLeftAlt;
-    if (Keyboard.keyDownE0[kScanAlt]) modifiers |= kAltGr;
-    if (Keyboard.keyDown[kScanCtrl]) modifiers |= kLeftCtrl;
-    if (Keyboard.keyDownE0[kScanCtrl]) modifiers |= kRightCtrl;
+    if (Keyboard.keyDown[kScanLeftShift]) modifiers |= kKeyFlagLeftShift;
+    if (Keyboard.keyDown[kScanRightShift]) modifiers |= kKeyFlagRightShift;
+    if (Keyboard.keyDown[kScanAlt]) modifiers |= kKeyFlagLeftAlt;
+    if (Keyboard.keyDownE0[kScanAlt]) modifiers |= kKeyFlagAltGr;
+    if (Keyboard.keyDown[kScanCtrl]) modifiers |= kKeyFlagLeftCtrl;
+    if (Keyboard.keyDownE0[kScanCtrl]) modifiers |= kKeyFlagRightCtrl;
     Keyboard.keyFlags = static_cast<uint16_t>((Keyboard.keyFlags & ~kModifierBits) | modifiers);
 }
 
 int ChooseColumn(uint16_t flags) {
-    if (flags & kE0ForTranslation) return kKeyColumnE0;
+    if (flags & kKeyFlagE0ForTranslation) return kKeyColumnE0;
     if ((flags & kModifierBits) == 0) return kKeyColumnPlain;
-    if (flags & (kLeftShift | kRightShift)) return kKeyColumnShift;
-    if (flags & (kLeftCtrl | kRightCtrl)) return kKeyColumnCtrl;
-    if (flags & kLeftAlt) return kKeyColumnAlt;
+    if (flags & (kKeyFlagLeftShift | kKeyFlagRightShift)) return kKeyColumnShift;
+    if (flags & (kKeyFlagLeftCtrl | kKeyFlagRightCtrl)) return kKeyColumnCtrl;
+    if (flags & kKeyFlagLeftAlt) return kKeyColumnAlt;
     return kKeyColumnAltGr;
 }
 
@@ -133,16 +119,16 @@ void QueueKey(uint16_t code) {
 
 // Translates one byte into the queue. E0 prefixes and releases only settle the pending prefix.
 void TranslateByte(uint8_t byte) {
-    if (byte == kPrefixE0) {
-        Keyboard.keyFlags |= kE0ForTranslation;
+    if (byte == kScanPrefixE0) {
+        Keyboard.keyFlags |= kKeyFlagE0ForTranslation;
         return;
     }
-    if (byte & kReleaseBit) {
-        Keyboard.keyFlags &= static_cast<uint16_t>(~kE0ForTranslation);
+    if (byte & kScanReleaseBit) {
+        Keyboard.keyFlags &= static_cast<uint16_t>(~kKeyFlagE0ForTranslation);
         return;
     }
     int column = ChooseColumn(Keyboard.keyFlags);
-    Keyboard.keyFlags &= static_cast<uint16_t>(~kE0ForTranslation);
+    Keyboard.keyFlags &= static_cast<uint16_t>(~kKeyFlagE0ForTranslation);
     // Scan codes 59h..7Fh (the Windows and menu keys among them) have no row; we let them yield
     // nothing rather than a code the consumer would have to filter out.
     if (byte >= kKeyLayoutRows) return;
@@ -210,30 +196,29 @@ bool KeyboardKeyForCharacter(const KeyLayout& layout, uint8_t character, KeyStro
     return false;
 }
 
-int KeyboardInstall() {
+bool KeyboardInstall() {
     Keyboard.installed = 0;
     Keyboard.activeLayout = &ChooseLayout();
     MaskKeyboardIrq();
     if (!LockInterruptMemory()) {
         UnmaskKeyboardIrq();
-        return 1;
+        return false;
     }
     Keyboard.previousHandler = DosGetVector(kKeyboardVector);
     DosSetVector(kKeyboardVector, KeyboardInterrupt);
     UnmaskKeyboardIrq();
     Keyboard.installed = 1;
-    return 0;
+    return true;
 }
 
-int KeyboardRemove() {
-    if (!Keyboard.installed) return 1;
+void KeyboardRemove() {
+    if (!Keyboard.installed) return;
     MaskKeyboardIrq();
     DosSetVector(kKeyboardVector, Keyboard.previousHandler);
     UnlockInterruptMemory();
     UnmaskKeyboardIrq();
     // A second remove must not put back a vector that someone may have set since.
     Keyboard.installed = 0;
-    return 1;
 }
 
 uint32_t KeyboardGetKey() {

@@ -67,6 +67,20 @@ bool KeyboardKeyForCharacter(const KeyLayout& layout, uint8_t character, KeyStro
 
 constexpr uint32_t kKeyQueueSlots = 128;
 
+// Set-1 scan code bytes: the prefix of the extended keys, and the bit that marks a release.
+constexpr uint8_t kScanPrefixE0 = 0xE0;
+constexpr uint8_t kScanReleaseBit = 0x80;
+
+// Bits of KeyboardState::keyFlags.
+constexpr uint16_t kKeyFlagLeftShift = 1u << 0;
+constexpr uint16_t kKeyFlagRightShift = 1u << 1;
+constexpr uint16_t kKeyFlagLeftAlt = 1u << 2;
+constexpr uint16_t kKeyFlagAltGr = 1u << 3;
+constexpr uint16_t kKeyFlagLeftCtrl = 1u << 4;
+constexpr uint16_t kKeyFlagRightCtrl = 1u << 5;
+constexpr uint16_t kKeyFlagE0ForTranslation = 1u << 8;  // an E0 prefix waiting for translation
+constexpr uint16_t kKeyFlagE0ForKeyDown = 1u << 9;      // the same for the key-down tables
+
 struct KeyboardState {
     uint32_t installed = 0;
     InterruptHandler previousHandler = nullptr;
@@ -76,18 +90,16 @@ struct KeyboardState {
     uint16_t queue[kKeyQueueSlots] = {};
     std::atomic<uint32_t> queueHead{1};
     std::atomic<uint32_t> queueTail{1};
-    // Bits 0-5 modifiers (left Shift, right Shift, left Alt, AltGr, left Ctrl, right Ctrl);
-    // bit 8 an E0 prefix waiting for translation, bit 9 the same for the key-down tables.
-    uint16_t keyFlags = 0;
+    uint16_t keyFlags = 0;        // kKeyFlag... bits
     uint8_t keyDown[128] = {};    // plain scan codes
     uint8_t keyDownE0[128] = {};  // scan codes that came after E0
     const KeyLayout* activeLayout = &KeyLayouts.defaultLayout;
 };
 
-// 0 installed, 1 failed (the memory could not be locked; the BIOS keeps the keyboard).
-int KeyboardInstall();
-// Gives the keyboard back to the previous handler if installed. Always 1.
-int KeyboardRemove();
+// True when installed; false when the memory could not be locked (the BIOS keeps the keyboard).
+bool KeyboardInstall();
+// Gives the keyboard back to the previous handler if installed.
+void KeyboardRemove();
 // The oldest queued key code, zero-extended; 0 when the queue is empty.
 uint32_t KeyboardGetKey();
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/dos/dos.h"
-#include "platform/services.h"
 #include "platform/pc/dpmi.h"
 #include "platform/pc/ports.h"
+#include "platform/services.h"
 #include "sys/keyboard.h"
 #include "sys/pool.h"
 #include "sys/timer.h"
@@ -64,16 +64,16 @@ bool DebugModeRequested() {
     return false;
 }
 
-uint32_t TerminationHookInstall() {
-    if (DebugModeRequested()) return 0;
+bool TerminationHookInstall() {
+    if (DebugModeRequested()) return false;
     ExtenderSetTerminationCallback(TerminationCallback);
-    return 1;
+    return true;
 }
 
-uint32_t TerminationHookRemove() {
-    if (DebugModeRequested()) return 0;
+bool TerminationHookRemove() {
+    if (DebugModeRequested()) return false;
     ExtenderSetTerminationCallback(nullptr);
-    return 1;
+    return true;
 }
 
 void SetExitRoutine(void (*routine)()) {

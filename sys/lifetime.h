@@ -33,8 +33,10 @@ struct ShutdownSteps {
 void SetShutdownSteps(const ShutdownSteps& steps);
 
 bool DebugModeRequested();
-uint32_t TerminationHookInstall();
-uint32_t TerminationHookRemove();
+// The extender's termination callback, hooked and unhooked: true, or false in debug mode
+// (DebugModeRequested), which leaves the callback as it is.
+bool TerminationHookInstall();
+bool TerminationHookRemove();
 void SetExitRoutine(void (*routine)());
 void TerminationCallback();
 

@@ -86,7 +86,7 @@ uint32_t OffsetOf(void* data) {
 
 }  // namespace
 
-int PoolInit(uint32_t size) {
+bool PoolInit(uint32_t size) {
     pool.poolReady = 0;
     LinearAddress base = 0;
     uint32_t handle = 0;
@@ -98,13 +98,13 @@ int PoolInit(uint32_t size) {
             break;
         }
     }
-    if (granted == 0) return 2;
+    if (granted == 0) return false;
     pool.poolBase = base;
     pool.poolSize = granted;
     pool.hostHandle = handle;
     WriteHeader(0, MakeHeader(kNoBlock, kNoBlock, granted - kHeaderSize));
     pool.poolReady = kAllBits;
-    return 0;
+    return true;
 }
 
 void* PoolAlloc(uint32_t size) {

@@ -45,9 +45,9 @@ struct BlockHeader {
 static_assert(sizeof(BlockHeader) == 16);
 
 // Gets `size` bytes from the host, or 65536 bytes less each time the host refuses, and makes them
-// one free block. 0 success, 2 when not even one such size is granted. `size` is first rounded
+// one free block: true, or false when not even one such size is granted. `size` is first rounded
 // down to a multiple of 16 so that every data area stays one.
-int PoolInit(uint32_t size);
+bool PoolInit(uint32_t size);
 
 // A locked data area of `size` bytes rounded up to a multiple of 16, 16-byte aligned; null for
 // a size of 0, when no free block fits, when the pool is not initialised, or when the area cannot

@@ -5,6 +5,7 @@
 #include "platform/dos/dos.h"
 #include "platform/pc/dpmi.h"
 #include "platform/pc/ports.h"
+#include "sys/port_numbers.h"
 
 std::atomic<uint32_t> TickCount{0};
 
@@ -23,12 +24,7 @@ std::atomic<uint32_t> TickCount{0};
 namespace {
 
 constexpr uint8_t kTimerVector = 0x08;
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint16_t kPicMask = 0x21;
-constexpr uint8_t kEndOfInterrupt = 0x20;
 constexpr uint8_t kIrq0Bit = 0x01;
-constexpr uint16_t kPitChannel0 = 0x40;
-constexpr uint16_t kPitCommand = 0x43;
 constexpr uint8_t kChannel0SquareWave = 0x36;  // channel 0, low then high byte, mode 3, binary
 
 constexpr uint32_t kAllBits = 0xFFFFFFFF;
@@ -81,7 +77,7 @@ void RateModeHandler(CpuRegisters& regs) {
 // Vector 8. The acknowledgement comes first, whatever follows: a dropped tick, or a previous
 // handler that does not acknowledge, must not leave IRQ 0 in service and stop the clock.
 void TimerInterruptEntry(CpuRegisters& regs) {
-    PortOut(kPicCommand, kEndOfInterrupt);
+    PortOut(kPicCommandPort, kEndOfInterrupt);
     // Only a tick that gets in while one is processed (a callback raising vector 8 again) finds
     // busy set; it is dropped rather than nested.
     if (timer.busy != 0) return;
@@ -93,16 +89,16 @@ void TimerInterruptEntry(CpuRegisters& regs) {
 // A count of 0 programs 65536 clocks.
 void ProgramTimer(uint32_t period) {
     InterruptsDisabled off;  // the command and both count bytes go out as one unit
-    PortOut(kPitCommand, kChannel0SquareWave);
-    PortOut(kPitChannel0, static_cast<uint8_t>(period & 0xFF));
-    PortOut(kPitChannel0, static_cast<uint8_t>((period >> 8) & 0xFF));
+    PortOut(kPitCommandPort, kChannel0SquareWave);
+    PortOut(kPitChannel0Port, static_cast<uint8_t>(period & 0xFF));
+    PortOut(kPitChannel0Port, static_cast<uint8_t>((period >> 8) & 0xFF));
 }
 
 void MaskTimerIrq(bool masked) {
     InterruptsDisabled off;  // read-modify-write of a mask other services change too
-    uint8_t mask = PortIn(kPicMask);
+    uint8_t mask = PortIn(kPicMaskPort);
     mask = masked ? static_cast<uint8_t>(mask | kIrq0Bit) : static_cast<uint8_t>(mask & ~kIrq0Bit);
-    PortOut(kPicMask, mask);
+    PortOut(kPicMaskPort, mask);
 }
 
 void SetTickHandler(TickHandler handler) {
@@ -112,8 +108,8 @@ void SetTickHandler(TickHandler handler) {
 
 }  // namespace
 
-uint32_t TimerInstall() {
-    if (timer.installed != 0) return 1;
+bool TimerInstall() {
+    if (timer.installed != 0) return true;
     {
         InterruptsDisabled off;
         timer.tickHandler = PassThroughHandler;
@@ -124,7 +120,7 @@ uint32_t TimerInstall() {
     LockedRange range{reinterpret_cast<LinearAddress>(&timer), sizeof timer};
     if (!DpmiLockLinearRegion(range.start, range.length)) {
         MaskTimerIrq(false);
-        return 0;
+        return false;
     }
     lockedRange = range;
     InterruptHandler previous = DosGetVector(kTimerVector);
@@ -136,7 +132,7 @@ uint32_t TimerInstall() {
     ProgramTimer(kStandardPeriod);
     MaskTimerIrq(false);
     timer.installed = kAllBits;
-    return 1;
+    return true;
 }
 
 void TimerEnableRateMode() {
@@ -157,17 +153,16 @@ void TimerSetTickCallback(TickCallback callback) {
     timer.tickCallback = callback != nullptr ? callback : NoTickCallback;
 }
 
-uint32_t TimerSetRate(uint32_t ticksPerSecond) {
-    if (timer.installed == 0) return 0;
+void TimerSetRate(uint32_t ticksPerSecond) {
+    if (timer.installed == 0) return;
     uint32_t clocks = kInputClockHz / std::max(ticksPerSecond, kLowestRate);
     InterruptsDisabled off;
     timer.period = clocks >= 65536 ? 0 : clocks;
     ProgramTimer(timer.period);
-    return 0;
 }
 
-uint32_t TimerRemove() {
-    if (timer.installed == 0) return 1;
+void TimerRemove() {
+    if (timer.installed == 0) return;
     SetTickHandler(PassThroughHandler);
     ProgramTimer(kStandardPeriod);
     MaskTimerIrq(true);
@@ -175,7 +170,6 @@ uint32_t TimerRemove() {
     DpmiUnlockLinearRegion(lockedRange.start, lockedRange.length);
     MaskTimerIrq(false);
     timer.installed = 0;
-    return 1;
 }
 
 TimerState TimerStateForTesting() {

@@ -39,9 +39,9 @@ struct TimerState {
     InterruptHandler previousHandler;  // vector 8 as found at install time
 };
 
-// Hooks IRQ 0 in pass-through mode with no tick callback: 1 (also when already installed, which
-// changes nothing), 0 when the service's state cannot be locked in memory.
-uint32_t TimerInstall();
+// Hooks IRQ 0 in pass-through mode with no tick callback: true (also when already installed,
+// which changes nothing), false when the service's state cannot be locked in memory.
+bool TimerInstall();
 
 // Switches to rate mode and programs the timer with the period last set (65536 clocks if none).
 void TimerEnableRateMode();
@@ -50,11 +50,11 @@ void TimerEnableRateMode();
 void TimerSetTickCallback(TickCallback callback);
 
 // Sets and programs the period for `ticksPerSecond`. Rates of 18 and below all get the longest
-// period the 16-bit counter has, 65536 clocks (about 18.2 ticks a second). Returns 0.
-uint32_t TimerSetRate(uint32_t ticksPerSecond);
+// period the 16-bit counter has, 65536 clocks (about 18.2 ticks a second).
+void TimerSetRate(uint32_t ticksPerSecond);
 
-// Gives IRQ 0 back to the previous handler at the standard 18.2 Hz. Returns 1.
-uint32_t TimerRemove();
+// Gives IRQ 0 back to the previous handler at the standard 18.2 Hz.
+void TimerRemove();
 
 // ---- Test hooks ----
 

@@ -1,6 +1,7 @@
 #include "platform/host/window.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/host/display_connection.h"
 #include "platform/host/script_sink.h"
 #include "platform/host/window_manager.h"
 #include "platform/pc/keyboard_controller.h"
@@ -40,6 +42,12 @@ struct Window {
     bool dirty = true;
     Clock::time_point lastPresent{};
     Clock::time_point lastPump{};
+    // The display's connection (X11), to sleep on; -1 where SDL waits by itself.
+    int connection = -1;
+    // Nothing the display sent is waiting in SDL's, Xlib's or xcb's queues: only new bytes on the
+    // connection can bring input. Whatever talks to the display (a present, the window opening)
+    // clears it, as replies waited for can bring events along.
+    bool drained = false;
     Clock::duration presentCost{};
     bool working = false;  // pumped from inside a DOS call, not from a loop that waits
     std::unique_ptr<ScriptRunner> script;
@@ -171,6 +179,8 @@ void OpenWindow() {
     win.screen = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
                                    SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
     SDL_ShowCursor(SDL_DISABLE);
+    win.connection = DisplayConnectionFd(win.window);
+    win.drained = false;
     win.dirty = true;
     if (win.options.fullscreen) ToggleFullscreen();
 }
@@ -185,6 +195,8 @@ void CloseWindow() {
     win.window = nullptr;
     win.scaledFactor = 0;
     win.ownFullscreen = false;
+    win.connection = -1;
+    win.drained = false;
 }
 
 // The intermediate texture: the smallest integer multiple of the screen at least as large as
@@ -236,13 +248,18 @@ void Present(bool force) {
     if (!win.window || VgaMode() != kVgaModeGraphics) return;
     Clock::time_point now = Clock::now();
     if (!force && now - win.lastPresent < FrameInterval()) return;
+    uint32_t generation = VgaDacGeneration();
+    // Unchanged, the usual state of a waiting screen: one look at the screen, no copy. Only the
+    // main flow draws (the tick steps the DAC alone), so the screen holds still while looked at.
+    if (!force && !win.dirty && generation == win.shownDac &&
+        std::memcmp(VgaScreen(), win.shown.data(), win.shown.size()) == 0)
+        return;
     std::array<uint8_t, 64000> pixels;
     uint8_t dac[768];
-    uint32_t generation = VgaDacGeneration();
     VgaSnapshot(pixels.data(), dac);
-    if (!force && !win.dirty && generation == win.shownDac && pixels == win.shown) return;
     // When late, no catching up: the next frame is due a frame from now.
     win.lastPresent = now;
+    win.drained = false;
     SDL_Texture* scaled = ScaledTarget();
     bool whole = force || win.dirty || generation != win.shownDac || scaled != win.drawnInto;
     Rows rows = whole ? Rows{0, kHeight} : ChangedRows(pixels, win.shown);
@@ -410,6 +427,29 @@ void RunScript() {
     win.script->Tick();
 }
 
+// Takes in everything the display has sent: afterwards SDL's queue, Xlib's and xcb's are empty.
+void PumpHost() {
+    SDL_Event event;
+    bool any = false;
+    while (SDL_PollEvent(&event)) {
+        Handle(event);
+        any = true;
+    }
+    // Handling an event may talk to the display (full screen, the pointer's place), and a reply
+    // waited for can bring events along into the libraries' queues, where the descriptor does not
+    // show them: the next look pumps again.
+    win.drained = !any;
+}
+
+// Whether the display may have sent something not yet taken in. Once drained, only new bytes on
+// the connection can bring any: one poll of the descriptor instead of SDL's pump, which asks Xlib
+// and xcb several times over (four reads of the socket that find nothing, each time).
+bool HostMaySend() {
+    if (!win.drained || win.connection < 0) return true;
+    pollfd connection{win.connection, POLLIN, 0};
+    return poll(&connection, 1, 0) != 0;
+}
+
 void Pump(bool idle) {
     // Every DOS call is a service point, and a copy makes tens of thousands: looking at the X
     // connection for each cost a system call apiece. A millisecond is far below what a person
@@ -417,20 +457,20 @@ void Pump(bool idle) {
     Clock::time_point now = Clock::now();
     if (now - win.lastPump >= kPumpInterval) {
         win.lastPump = now;
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) Handle(event);
-        RunScript();
+        if (HostMaySend()) PumpHost();
     }
+    RunScript();
     win.working = !idle;
     Present(false);
 }
 
-void WaitForInput() {
-    // A frame already due was looked at by the pump just before: nothing new to show. Only input
-    // or a tick (which may step a fade, or be what the program counts) can change the picture or
-    // end a wait now. Input ends the wait at once; for the tick, the wait ends by its own clock a
-    // millisecond after the tick is due, so the timer thread need not wake it: on X11 that wake was
-    // a client message through the X server each tick, half of what a waiting screen cost.
+// How long a wait may sleep, in milliseconds (1 to 17). A frame already due was looked at by the
+// pump just before: nothing new to show. Only input or a tick (which may step a fade, or be what
+// the program counts) can change the picture or end a wait now. Input ends the wait at once; for
+// the tick, the wait ends by its own clock a millisecond after the tick is due, so the timer
+// thread need not wake it: on X11 that wake was a client message through the X server each tick,
+// half of what a waiting screen cost.
+int WaitTimeout() {
     Clock::time_point now = Clock::now();
     Clock::time_point until = PitNextTickDue();
     if (until != Clock::time_point::max()) until += std::chrono::milliseconds(1);
@@ -441,8 +481,29 @@ void WaitForInput() {
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
         timeout = static_cast<int>(std::clamp<int64_t>(wait, 1, 17));
     }
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout)) Handle(event);
+    return timeout;
+}
+
+// Sleeps on the display's connection until it sends something or the timeout passes: one poll
+// a tick while nothing happens. SDL_WaitEventTimeout pumped twice around each wait and looked at
+// the connection again after it, about eighteen reads of the socket a tick that found nothing.
+void WaitForInput() {
+    int timeout = WaitTimeout();
+    if (win.connection < 0) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout)) Handle(event);
+        return;
+    }
+    // What came while the program ran (or with a present's replies) is taken first: it may end
+    // the wait, and it would not wake a poll.
+    if (!win.drained) {
+        PumpHost();
+        if (!win.drained) return;
+    }
+    pollfd connection{win.connection, POLLIN, 0};
+    if (poll(&connection, 1, timeout) > 0) PumpHost();
+    // The pump of the service point that follows finds nothing new: it need not look.
+    win.lastPump = Clock::now();
 }
 
 void Shutdown() {

@@ -181,6 +181,10 @@ bool CueParse(std::string_view text, CueSheet* sheet, std::string* reason) {
                 file.name += (i > 1 ? " " : "") + words[i];
             file.type = Upper(words.back());
             if (file.name.empty()) return fail("FILE names no file");
+            bool word = !file.type.empty();
+            for (char c : file.type)
+                word = word && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+            if (!word) return fail("FILE has a type that is no word: " + words.back());
             // A disc has at most 99 tracks, each in at most one file.
             if (sheet->files.size() == 99) return fail("more FILE lines than a CD has tracks");
             sheet->files.push_back(std::move(file));

@@ -30,7 +30,7 @@ void PrepareOnce() {
     done = true;
     TranslateMessages();
     BuildFont();
-    ConvertToGrey(BackgroundImage, 37);
+    ConvertToGrey(BackgroundImage, kBackgroundGreyPercent);
     std::memcpy(PanelPalette, UiSheet.palette, sizeof PanelPalette);
     BuildTintPalettes();
 }

@@ -372,7 +372,7 @@ class DriveScreenRunTest : public DriveScreenTest {
         TimerResetForTesting();
         ticks = 0;
         script = nullptr;
-        ASSERT_EQ(PoolInit(262144), 0);
+        ASSERT_TRUE(PoolInit(262144));
         MouseResetForTest();
         MouseDriverInstall(true);
         ASSERT_EQ(MouseInit(), 0xFFFFu);
@@ -382,7 +382,7 @@ class DriveScreenRunTest : public DriveScreenTest {
         savedBackBuffer_ = BackBuffer;
         BackBuffer = backBuffer_.data();
         SelectScreen();
-        ASSERT_EQ(TimerInstall(), 1u);
+        ASSERT_TRUE(TimerInstall());
         TimerEnableRateMode();
         TimerSetTickCallback(ScreenTick);
         TimerSetRate(60);

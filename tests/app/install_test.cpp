@@ -184,7 +184,7 @@ class InstallTest : public MachineTest {
 
         ticks = 0;
         script = nullptr;
-        ASSERT_EQ(TimerInstall(), 1u);
+        ASSERT_TRUE(TimerInstall());
         TimerEnableRateMode();
         TimerSetTickCallback(TestTick);
         TimerSetRate(60);

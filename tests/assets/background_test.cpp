@@ -12,14 +12,14 @@ namespace {
 
 constexpr int kPixels = 320 * 200;
 
-// The start-up grey conversion with percent 37, computed here on a copy: the program converts
+// The start-up grey conversion, computed here on a copy: the program converts
 // BackgroundImage in place, and the test must not depend on whether that has happened.
 std::unique_ptr<uint8_t[]> GreyLevels() {
     auto levels = std::make_unique<uint8_t[]>(kPixels);
     for (int i = 0; i < kPixels; ++i) {
         const uint8_t* rgb = &BackgroundImage.palette[3 * BackgroundImage.pixels[i]];
         const unsigned luminance = rgb[0] * 30u / 100 + rgb[1] * 59u / 100 + rgb[2] * 11u / 100;
-        levels[i] = static_cast<uint8_t>(luminance * 37 / 100);
+        levels[i] = static_cast<uint8_t>(luminance * kBackgroundGreyPercent / 100);
     }
     return levels;
 }

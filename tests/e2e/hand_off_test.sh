@@ -5,8 +5,9 @@
 # CD at the drive PATH.MV names and the chosen language; the desktop entry, run as a desktop
 # runs it (gio launch), must start the game the same way. Then the edges: headless starts
 # nothing by default, no emulator gives one line saying what to do, hostile paths survive both
-# files or are refused whole, the emulator's status does not become ours, and a disc image as
-# the medium is mounted as one. (In a window: window_install_test.sh.)
+# files or are refused whole, the emulator's status does not become ours, a disc image as the
+# medium is mounted as one, and an emulator that is a Flatpak is run as one, by the hand-off and
+# the menu alike. (In a window: window_install_test.sh.)
 #   hand_off_test.sh INSTALLER MAKE_MEDIUM REPORT_COM RAW_BIN
 set -uo pipefail
 bin=$(realpath "$1")
@@ -75,8 +76,30 @@ grep -qx 'mount C "'"$drive"'"' "$config/setup.conf" || fail "hand-off: setup.co
 # 2. The menu entry: valid, with its icon, and its Exec line as a desktop runs it starts the game.
 desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "the entry is not valid: $(cat "$work/validate")"
 # And the installer's own, which cmake --install puts in place.
-desktop-file-validate "$(dirname "$0")/../../launcher/morvante-install.desktop" >"$work/validate" 2>&1 ||
+installer_entry=$(dirname "$0")/../../launcher/morvante-install.desktop
+desktop-file-validate "$installer_entry" >"$work/validate" 2>&1 ||
   fail "the installer's entry is not valid: $(cat "$work/validate")"
+# Registered as a desktop registers it, alone in a data directory of its own: offered for disc
+# images and CUE sheets, never for folders, which it would then open wherever no file manager
+# claims them.
+desktop=$work/desktop
+mkdir -p "$desktop/applications" "$desktop/bin" "$desktop/system"
+cp "$installer_entry" "$desktop/applications/"
+ln -s /usr/share/mime "$desktop/system/mime"
+printf '#!/bin/sh\n' >"$desktop/bin/morvante-install"  # for TryExec
+chmod +x "$desktop/bin/morvante-install"
+update-desktop-database "$desktop/applications"
+handlers() {
+  XDG_DATA_HOME=$desktop XDG_DATA_DIRS=$desktop/system XDG_CONFIG_HOME=$desktop \
+    XDG_CONFIG_DIRS=$desktop PATH=$desktop/bin:$PATH gio mime "$1" 2>&1
+}
+for type in application/x-cd-image application/x-cue; do
+  offered=$(handlers "$type")
+  grep -qx $'\tmorvante-install.desktop' <<<"$offered" ||
+    fail "the installer's entry is not offered for $type: $offered"
+done
+offered=$(handlers inode/directory)
+grep -q morvante-install <<<"$offered" && fail "the installer's entry takes folders: $offered"
 for size in 32 64 128; do
   icon=$HOME/.local/share/icons/hicolor/${size}x$size/apps/morvante.png
   [[ $(head -c 8 "$icon" 2>/dev/null | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
@@ -176,6 +199,55 @@ for set in "redump/Morvante (Europe).cue:1-3:user" "gog/game.ins:1-3:ours" "wind
     fail "$name: setup.conf mounts $(grep mount "$config/setup.conf")"
   expect_report "$name" "$work/$name c/MORVANTE/REPORT.TXT" 'C:\MORVANTE\SETUP.EXE' "$tracks"
 done
+
+# 10. No emulator on PATH, DOSBox-X as a Flatpak: a stand-in flatpak, alone on PATH, answers
+#     `flatpak info` for that app only and records how it is run. The hand-off, the menu entry and
+#     its setup action all run `flatpak run com.dosbox_x.DOSBox-X -conf FILE`. A drive and the
+#     medium outside the home folder are named, with the command that lets the Flatpak see them.
+flatpak_bin=$work/flatpak-bin
+mkdir -p "$flatpak_bin"
+for tool in timeout mkdir; do ln -s "$(command -v "$tool")" "$flatpak_bin/$tool"; done
+cat >"$flatpak_bin/flatpak" <<'SCRIPT'
+#!/bin/sh
+echo "$*" >>"$FLATPAK_LOG"
+if [ "$1" = info ]; then [ "$2" = com.dosbox_x.DOSBox-X ]; exit; fi
+for a in "$@"; do printf '%s\n' "$a"; done >"$RECORD"
+SCRIPT
+chmod +x "$flatpak_bin/flatpak"
+export FLATPAK_LOG=$work/flatpak.log
+flatpak_run() {  # the stand-in's record of `flatpak run APP -conf FILE`
+  printf 'run\ncom.dosbox_x.DOSBox-X\n-conf\n%s' "$config/$1"
+}
+PATH=$flatpak_bin RECORD=$work/flatpak.args install flatpak "$work/flatpak-c" --hand-off
+[[ $status -eq 0 ]] || fail "flatpak: status $status ($(tail -3 "$work/flatpak.err"))"
+[[ $(cat "$work/flatpak.args" 2>/dev/null) == "$(flatpak_run setup.conf)" ]] ||
+  fail "flatpak: the hand-off ran '$(cat "$work/flatpak.args" 2>/dev/null)'"
+grep -qx 'info io.github.dosbox-staging' "$FLATPAK_LOG" && grep -qx 'info com.dosbox_x.DOSBox-X' "$FLATPAK_LOG" ||
+  fail "flatpak: asked '$(cat "$FLATPAK_LOG")'"
+grep -qF "sees only your home folder" "$work/flatpak.err" &&
+  grep -qF "with: flatpak override --user --filesystem=$work/flatpak-c --filesystem=$work/medium:ro com.dosbox_x.DOSBox-X" "$work/flatpak.err" ||
+  fail "flatpak: no advice for the drive and the medium outside home: $(cat "$work/flatpak.err")"
+desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "flatpak: entry not valid: $(cat "$work/validate")"
+rm -f "$work/flatpak.args"
+RECORD=$work/flatpak.args gio launch "$entry" >"$work/launch.out" 2>&1
+wait_for_line "$work/flatpak.args" "$config/game.conf" ||
+  fail "flatpak: the menu entry ran '$(cat "$work/flatpak.args" 2>/dev/null)'"
+[[ $(cat "$work/flatpak.args" 2>/dev/null) == "$(flatpak_run game.conf)" ]] ||
+  fail "flatpak: the menu entry ran '$(cat "$work/flatpak.args" 2>/dev/null)'"
+# The setup action, launched as a desktop launches it: its Exec line as an entry of its own.
+rm -f "$work/flatpak.args"
+{
+  printf '[Desktop Entry]\nType=Application\nName=Setup\n'
+  sed -n '/^\[Desktop Action setup\]$/,/^\[/{/^Exec=/p}' "$entry"
+} >"$work/setup-action.desktop"
+RECORD=$work/flatpak.args gio launch "$work/setup-action.desktop" >"$work/launch.out" 2>&1
+wait_for_line "$work/flatpak.args" "$config/setup.conf" ||
+  fail "flatpak: the setup action ran '$(cat "$work/flatpak.args" 2>/dev/null)' ($(cat "$work/setup-action.desktop"))"
+# Drive and medium in the home folder: the Flatpak sees them, nothing to say.
+cp -r "$work/medium" "$HOME/medium"
+MEDIUM=$HOME/medium PATH=$flatpak_bin RECORD=$work/flatpak.args install flatpak-home "$HOME/dos-c"
+[[ $status -eq 0 ]] && ! grep -q 'flatpak override' "$work/flatpak-home.err" ||
+  fail "flatpak at home: status $status, $(cat "$work/flatpak-home.err")"
 
 echo "$failures failed"
 [[ $failures -eq 0 ]]

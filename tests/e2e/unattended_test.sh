@@ -172,5 +172,15 @@ ln -s "$work/outside/WEAPONS" "$work/c/MV/WEAPONS"
 [[ -n $(ls "$work/outside/WEAPONS") ]] || fail "behind a link: the files behind the link were removed"
 [[ ! -e $work/c/MV/SETUP.EXE ]] || fail "behind a link: the rest was not removed"
 
+# 8. The menu's action asks first; with no display to ask on, nothing is removed.
+fresh
+run install3 --unattended --language en --destination 'C:\MV'
+grep -q "uninstall --ask" "$data/applications/morvante.desktop" ||
+  fail "the menu entry has no uninstall action: $(cat "$data/applications/morvante.desktop")"
+SDL_VIDEODRIVER=none "$bin" --uninstall --ask >"$work/ask.out" 2>&1
+status=$?
+[[ $status -eq 1 && -f $work/c/MV/SETUP.EXE && -f $config/install.manifest ]] ||
+  fail "--ask without a display: status $status, or something was removed"
+
 echo "$failures failed"
 [[ $failures -eq 0 ]]

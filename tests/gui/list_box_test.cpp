@@ -239,7 +239,7 @@ class ListBoxTest : public MachineTest {
         script = nullptr;
         events.clear();
         callbackSights.clear();
-        ASSERT_EQ(PoolInit(262144), 0);
+        ASSERT_TRUE(PoolInit(262144));
 
         MouseResetForTest();
         MouseDriverInstall(true);
@@ -258,7 +258,7 @@ class ListBoxTest : public MachineTest {
         ClearWidgets();
 
         // The installer's clock: 60 ticks a second, one at every service point.
-        ASSERT_EQ(TimerInstall(), 1u);
+        ASSERT_TRUE(TimerInstall());
         TimerEnableRateMode();
         TimerSetTickCallback(OnTick);
         TimerSetRate(60);

@@ -87,7 +87,7 @@ class TextFieldTest : public MachineTest {
         MachineTest::SetUp();
         MouseResetForTest();
         KeyboardResetForTest();
-        ASSERT_EQ(KeyboardInstall(), 0);
+        ASSERT_TRUE(KeyboardInstall());
         savedBackground = std::make_unique<Image>(BackgroundImage);
         for (uint32_t y = 0; y < kScreenHeight; ++y)
             for (uint32_t x = 0; x < kScreenWidth; ++x)

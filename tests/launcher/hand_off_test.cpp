@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -147,28 +148,81 @@ TEST(EmulatorConfig, RefusesWholeWhatItCannotWrite) {
     }
 }
 
-TEST(DesktopEntry, TheGamesEntryStartsTheEmulatorOnItsConfiguration) {
+DesktopEntry GameEntry() {
     DesktopEntry entry;
     entry.name = "Morvante";
     entry.comment = "Play Morvante in a DOS emulator";
     entry.icon = "morvante";
-    entry.command = {"/usr/bin/dosbox", "-conf", "/home/zoë/my config/game.conf"};
+    entry.command = {"/usr/bin/flatpak", "run", "io.github.dosbox-staging", "-conf",
+                     "/home/zoë/my config/game.conf"};
     entry.categories = "Game;";
+    entry.actions = {{"setup",
+                      "Hardware setup",
+                      {"/usr/bin/flatpak", "run", "io.github.dosbox-staging", "-conf",
+                       "/home/zoë/my config/setup.conf"}}};
+    return entry;
+}
+
+TEST(DesktopEntry, TheGamesEntryStartsTheGameAndOffersTheSetup) {
     std::string text, error;
-    ASSERT_TRUE(BuildDesktopEntry(entry, &text, &error)) << error;
+    ASSERT_TRUE(BuildDesktopEntry(GameEntry(), &text, &error)) << error;
     EXPECT_EQ(text,
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Morvante\n"
               "Comment=Play Morvante in a DOS emulator\n"
               "Icon=morvante\n"
-              "TryExec=/usr/bin/dosbox\n"
-              "Exec=/usr/bin/dosbox -conf \"/home/zoë/my config/game.conf\"\n"
+              "TryExec=/usr/bin/flatpak\n"
+              "Exec=/usr/bin/flatpak run io.github.dosbox-staging -conf "
+              "\"/home/zoë/my config/game.conf\"\n"
               "Terminal=false\n"
-              "Categories=Game;\n");
+              "Categories=Game;\n"
+              "Actions=setup;\n"
+              "\n"
+              "[Desktop Action setup]\n"
+              "Name=Hardware setup\n"
+              "Exec=/usr/bin/flatpak run io.github.dosbox-staging -conf "
+              "\"/home/zoë/my config/setup.conf\"\n");
 
-    entry.command[2] = "/home/x/bad\nExec=rm -rf ~";
-    EXPECT_FALSE(BuildDesktopEntry(entry, &text, &error));
+    DesktopEntry two = GameEntry();
+    two.actions.push_back({"uninstall-2", "Remove", {"/usr/bin/morvante-install", "--x"}});
+    ASSERT_TRUE(BuildDesktopEntry(two, &text, &error)) << error;
+    EXPECT_NE(text.find("\nActions=setup;uninstall-2;\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[Desktop Action uninstall-2]\nName=Remove\n"), std::string::npos);
+}
+
+TEST(DesktopEntry, RefusesWholeWhatItCannotWrite) {
+    struct Case {
+        const char* what;
+        void (*change)(DesktopEntry*);
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {"a line break in the game's command",
+         [](DesktopEntry* e) { e->command[4] = "/home/x/bad\nExec=rm -rf ~"; },
+         "control character"},
+        {"a line break in the action's command",
+         [](DesktopEntry* e) { e->actions[0].command[4] = "/x\n[Desktop Action y]"; },
+         "control character"},
+        {"an action named with a space", [](DesktopEntry* e) { e->actions[0].id = "set up"; },
+         "letters, digits"},
+        {"an action named with a bracket", [](DesktopEntry* e) { e->actions[0].id = "setup]"; },
+         "letters, digits"},
+        {"an unnamed action", [](DesktopEntry* e) { e->actions[0].id = ""; }, "letters, digits"},
+        {"the same action twice", [](DesktopEntry* e) { e->actions.push_back(e->actions[0]); },
+         "of its own"},
+        {"an action without a command", [](DesktopEntry* e) { e->actions[0].command.clear(); },
+         "no command"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        DesktopEntry entry = GameEntry();
+        c.change(&entry);
+        std::string text = "untouched", error;
+        EXPECT_FALSE(BuildDesktopEntry(entry, &text, &error));
+        EXPECT_EQ(text, "untouched");
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }
 
 TEST(HandOff, ShellQuotingForTheCommandTheUserIsTold) {
@@ -195,15 +249,135 @@ TEST(HandOff, FindsThePreferredEmulatorOnPath) {
     std::string path = "relative:" + (dir / "early") + "::" + (dir / "late");
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(FindEmulator(""), dir / "late/dosbox-x");
-    EXPECT_EQ(FindEmulator("dosbox"), dir / "early/dosbox");
-    EXPECT_EQ(FindEmulator("dosbox-staging"), "");
-    EXPECT_EQ(FindEmulator("early/dosbox"), dir / "early/dosbox");  // a path, made absolute
-    EXPECT_EQ(FindEmulator("late/dosbox-staging"), "");
+    using Argv = std::vector<std::string>;
+    EXPECT_EQ(FindEmulator("").argv, Argv{dir / "late/dosbox-x"});
+    EXPECT_EQ(FindEmulator("dosbox").argv, Argv{dir / "early/dosbox"});
+    EXPECT_EQ(FindEmulator("dosbox-staging").argv, Argv{});
+    EXPECT_EQ(FindEmulator("early/dosbox").argv, Argv{dir / "early/dosbox"});  // made absolute
+    EXPECT_EQ(FindEmulator("late/dosbox-staging").argv, Argv{});
     setenv("PATH", (dir / "nowhere").c_str(), 1);
-    EXPECT_EQ(FindEmulator(""), "");
+    EXPECT_TRUE(FindEmulator("").argv.empty());
     setenv("PATH", saved.c_str(), 1);
     ASSERT_EQ(chdir("/"), 0);
+}
+
+// PATH first, then the Flatpaks in order of preference, asked for with `flatpak info`; a
+// stand-in flatpak answers for the apps in $FLATPAK_APPS and records how it was run.
+TEST(HandOff, FindsAFlatpakWhenPathHasNoEmulator) {
+    TempDir dir;
+    dir.Write("bin/flatpak",
+              "#!/bin/sh\n"
+              "echo \"$*\" >>\"$FLATPAK_LOG\"\n"
+              "[ \"$1\" = info ] || exit 1\n"
+              "for app in $FLATPAK_APPS; do [ \"$app\" = \"$2\" ] && exit 0; done\n"
+              "echo \"error: $2 not installed\" >&2\n"
+              "exit 1\n");
+    chmod((dir / "bin/flatpak").c_str(), 0755);
+    const std::string flatpak = dir / "bin/flatpak";
+    const std::string log = dir / "flatpak.log";
+    struct Case {
+        bool dosboxOnPath;
+        const char* apps;  // what the stand-in has installed
+        std::vector<std::string> argv;
+        const char* flatpak;
+        const char* asked;  // how it was run, one call a line
+    };
+    const Case kCases[] = {
+        {true, "io.github.dosbox-staging", {dir / "bin/dosbox"}, "", ""},
+        {false,
+         "com.dosbox_x.DOSBox-X io.github.dosbox-staging",
+         {flatpak, "run", "io.github.dosbox-staging"},
+         "io.github.dosbox-staging",
+         "info io.github.dosbox-staging\n"},
+        {false,
+         "com.dosbox_x.DOSBox-X",
+         {flatpak, "run", "com.dosbox_x.DOSBox-X"},
+         "com.dosbox_x.DOSBox-X",
+         "info io.github.dosbox-staging\ninfo com.dosbox_x.DOSBox-X\n"},
+        {false,
+         "org.example.Other",
+         {},
+         "",
+         "info io.github.dosbox-staging\ninfo com.dosbox_x.DOSBox-X\n"},
+    };
+    std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir / "bin").c_str(), 1);
+    setenv("FLATPAK_LOG", log.c_str(), 1);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.apps);
+        std::filesystem::remove(dir / "bin/dosbox");
+        if (c.dosboxOnPath) {
+            dir.Write("bin/dosbox", "#!/bin/sh\n");
+            chmod((dir / "bin/dosbox").c_str(), 0755);
+        }
+        dir.Write("flatpak.log", "");
+        setenv("FLATPAK_APPS", c.apps, 1);
+        EmulatorCommand found = FindEmulator("");
+        EXPECT_EQ(found.argv, c.argv);
+        EXPECT_EQ(found.flatpak, c.flatpak);
+        EXPECT_EQ(dir.Read("flatpak.log"), c.asked);
+    }
+    // A named emulator is that program: no Flatpak stands in for it.
+    setenv("FLATPAK_APPS", "io.github.dosbox-staging", 1);
+    EXPECT_TRUE(FindEmulator("dosbox-staging").argv.empty());
+    setenv("PATH", saved.c_str(), 1);
+    unsetenv("FLATPAK_LOG");
+    unsetenv("FLATPAK_APPS");
+}
+
+TEST(HandOff, FlatpakAdviceNamesWhatLiesOutsideHome) {
+    const std::string home = "/home/al";
+    const std::string config = "/home/al/.config/morvante";
+    struct Case {
+        const char* what;
+        std::vector<EmulatorMount> mounts;
+        std::string configDirectory;
+        const char* advice;  // "": none; otherwise the whole line, or its end after "with: "
+    };
+    const Case kCases[] = {
+        {"all in the home folder",
+         {{'C', "/home/al/.local/share/morvante/drive_c", MountKind::kFixed},
+          {'D', "/home/al/Morvante.iso", MountKind::kCdRomImage}},
+         "/home/al/.config/morvante",
+         ""},
+        {"the home folder itself", {{'C', "/home/al", MountKind::kFixed}}, config, ""},
+        {"a drive in another user's folder whose name starts the same",
+         {{'C', "/home/alice/c", MountKind::kFixed}},
+         config,
+         "the Flatpak io.github.dosbox-staging sees only your home folder, and drive C: "
+         "(/home/alice/c) lies outside it; let it see it with: flatpak override --user "
+         "--filesystem=/home/alice/c io.github.dosbox-staging"},
+        {"a CUE sheet: its folder, read-only, for the BIN beside it",
+         {{'C', "/home/al/c", MountKind::kFixed},
+          {'D', "/srv/my isos/Morvante.cue", MountKind::kCdRomImage}},
+         config,
+         "flatpak override --user '--filesystem=/srv/my isos:ro' io.github.dosbox-staging"},
+        {"the disc in its drive",
+         {{'C', "/home/al/c", MountKind::kFixed}, {'D', "/dev/sr0", MountKind::kCdRomImage}},
+         config,
+         "flatpak override --user --device=all io.github.dosbox-staging"},
+        {"drives, the medium and the configuration",
+         {{'C', "/home/al/c", MountKind::kFixed},
+          {'E', "/srv/games", MountKind::kFixed},
+          {'F', "/media/cdrom", MountKind::kCdRomDirectory}},
+         "/data/cfg/morvante",
+         "the Flatpak io.github.dosbox-staging sees only your home folder, and drive E: "
+         "(/srv/games), the medium at F: (/media/cdrom) and its configuration "
+         "(/data/cfg/morvante) lie outside it; let it see them with: flatpak override --user "
+         "--filesystem=/srv/games --filesystem=/media/cdrom:ro "
+         "--filesystem=/data/cfg/morvante:ro io.github.dosbox-staging"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::string advice =
+            FlatpakAccessAdvice("io.github.dosbox-staging", home, c.mounts, c.configDirectory);
+        std::string want = c.advice;
+        if (want.empty() || want.rfind("the Flatpak", 0) == 0) {
+            EXPECT_EQ(advice, want);
+        } else {
+            EXPECT_EQ(advice.substr(advice.find("with: ") + 6), want) << advice;
+        }
+    }
 }
 
 TEST(HandOff, OptionsSayWhetherAndWhich) {

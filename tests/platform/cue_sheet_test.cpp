@@ -100,6 +100,8 @@ TEST(CueSheet, ALineThatMattersAndCannotBeReadIsNamed) {
         {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:02:00\nINDEX 00 00:00:00\n",
          "line 4: INDEX 00 comes after INDEX 01"},
         {"FILE \"a.bin\"\n", "line 1: FILE needs a name and a type"},
+        {"FILE \"a.bin\" \"\"\n", "line 1: FILE has a type that is no word"},
+        {"FILE a.bin \"BIN ARY\n", "line 1: FILE has a type that is no word"},
         {"INDEX 01 00:00:00\n", "line 1: INDEX comes before any TRACK"},
         {"FILE a.bin BINARY\nTRACK 01 AUDIO\nPREGAP soon\n", "line 3: PREGAP needs a time"},
     };
@@ -277,7 +279,6 @@ TEST(DiscTracks, AFileThatIsNotOneIsRefusedAtOnce) {
     EXPECT_FALSE(DiscTracks::FromSheet(Parse("REM nothing\n"), dir.path(), &reason));
     EXPECT_NE(reason.find("holds no track"), std::string::npos) << reason;
 }
-
 
 TEST(CloneCd, TheControlFileStandsForTheSheetOfItsImage) {
     EXPECT_TRUE(CloneCdLooksLike("\r\n[CloneCD]\r\nVersion=3\r\n"));

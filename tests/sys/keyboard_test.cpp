@@ -105,7 +105,7 @@ void ResetMachine() {
 
 void InstallWith(KeyboardLayout layout) {
     if (layout != kUs) KeybLoad(layout);
-    ASSERT_EQ(KeyboardInstall(), 0);
+    ASSERT_TRUE(KeyboardInstall());
 }
 
 class KeyboardTest : public ::testing::Test {
@@ -354,7 +354,7 @@ TEST_F(KeyboardTest, LayoutFollowsKeyb) {
 
 TEST_F(KeyboardTest, KeybThatDoesNotAnswerGivesDefault) {
     KeybLoad(kUs);  // the multiplex service is there but does not claim AD80h
-    ASSERT_EQ(KeyboardInstall(), 0);
+    ASSERT_TRUE(KeyboardInstall());
     EXPECT_EQ(KeyboardStateForTest().activeLayout, &KeyLayouts.defaultLayout);
 }
 
@@ -366,7 +366,7 @@ TEST_F(KeyboardTest, UnknownLayoutNameGivesDefault) {
     ASSERT_EQ(regs.eax & 0xFF, 0xFFu);
     *RealModePointer(regs.es, static_cast<uint16_t>(regs.edi + 0x16)) = 'B';
     *RealModePointer(regs.es, static_cast<uint16_t>(regs.edi + 0x17)) = 'E';
-    ASSERT_EQ(KeyboardInstall(), 0);
+    ASSERT_TRUE(KeyboardInstall());
     EXPECT_EQ(KeyboardStateForTest().activeLayout, &KeyLayouts.defaultLayout);
 }
 
@@ -435,7 +435,7 @@ TEST_F(KeyboardTest, EveryPathCharacterComesFromTheKeyWithItsLegend) {
 TEST_F(KeyboardTest, InstallTakesTheKeyboardAndRemoveGivesItBack) {
     PortOut(0x21, 0x81);  // IRQ 0 and 7 masked by someone else
     PortOut(0x61, 0x03);  // timer gate and speaker bits
-    ASSERT_EQ(KeyboardInstall(), 0);
+    ASSERT_TRUE(KeyboardInstall());
     EXPECT_EQ(KeyboardStateForTest().installed, 1u);
     EXPECT_NE(CpuGetVector(0x09), BiosKeyboardHandler);
     EXPECT_EQ(PortIn(0x21), 0x81);
@@ -446,7 +446,7 @@ TEST_F(KeyboardTest, InstallTakesTheKeyboardAndRemoveGivesItBack) {
     EXPECT_TRUE(BiosBytes.empty()) << "the BIOS handler is never chained";
     EXPECT_EQ(PortIn(0x61), 0x03) << "the acknowledge pulse leaves the other bits alone";
 
-    EXPECT_EQ(KeyboardRemove(), 1);
+    KeyboardRemove();
     EXPECT_EQ(KeyboardStateForTest().installed, 0u);
     EXPECT_EQ(CpuGetVector(0x09), BiosKeyboardHandler);
     EXPECT_EQ(PortIn(0x21), 0x81);
@@ -456,12 +456,12 @@ TEST_F(KeyboardTest, InstallTakesTheKeyboardAndRemoveGivesItBack) {
     EXPECT_EQ(BiosBytes, std::vector<uint8_t>{0x2E});
     EXPECT_EQ(TakeQueued(), (std::vector<uint32_t>{'a', 'b'})) << "remove keeps the queue";
 
-    EXPECT_EQ(KeyboardRemove(), 1);
+    KeyboardRemove();
     EXPECT_EQ(CpuGetVector(0x09), BiosKeyboardHandler);
 }
 
 TEST_F(KeyboardTest, InstallLocksStateAndTables) {
-    ASSERT_EQ(KeyboardInstall(), 0);
+    ASSERT_TRUE(KeyboardInstall());
     const KeyboardState& state = KeyboardStateForTest();
     EXPECT_TRUE(DpmiUnlockLinearRegion(reinterpret_cast<LinearAddress>(&state), sizeof(state)));
     EXPECT_TRUE(
@@ -471,14 +471,14 @@ TEST_F(KeyboardTest, InstallLocksStateAndTables) {
 
 TEST_F(KeyboardTest, RemoveWithoutInstallLeavesEverything) {
     PortOut(0x21, 0x02);
-    EXPECT_EQ(KeyboardRemove(), 1);
+    KeyboardRemove();
     EXPECT_EQ(CpuGetVector(0x09), BiosKeyboardHandler);
     EXPECT_EQ(PortIn(0x21), 0x02);
 }
 
 TEST_F(KeyboardTest, LockFailureLeavesTheKeyboardToTheBios) {
     DpmiRefuseLocks(true);
-    EXPECT_EQ(KeyboardInstall(), 1);
+    EXPECT_FALSE(KeyboardInstall());
     EXPECT_EQ(KeyboardStateForTest().installed, 0u);
     EXPECT_EQ(CpuGetVector(0x09), BiosKeyboardHandler);
     EXPECT_EQ(PortIn(0x21) & 0x02, 0) << "IRQ 1 unmasked again";
@@ -486,7 +486,7 @@ TEST_F(KeyboardTest, LockFailureLeavesTheKeyboardToTheBios) {
     Press(0x1E);
     EXPECT_EQ(BiosBytes, std::vector<uint8_t>{0x1E});
     EXPECT_EQ(KeyboardGetKey(), 0u);
-    EXPECT_EQ(KeyboardRemove(), 1);
+    KeyboardRemove();
     EXPECT_EQ(CpuGetVector(0x09), BiosKeyboardHandler);
 }
 

@@ -91,14 +91,14 @@ TEST_F(LifetimeTest, DebugModeFollowsTheQtxdebugVariable) {
 
 TEST_F(LifetimeTest, TheHookIsSkippedInDebugMode) {
     SetEnvironment({"QTXDEBUG=1"});
-    EXPECT_EQ(TerminationHookInstall(), 0u);
+    EXPECT_FALSE(TerminationHookInstall());
     EXPECT_EQ(ExtenderTerminationCallback(), nullptr);
-    EXPECT_EQ(TerminationHookRemove(), 0u);
+    EXPECT_FALSE(TerminationHookRemove());
 
     SetEnvironment({"QTXDEBUG=0"});
-    EXPECT_EQ(TerminationHookInstall(), 1u);
+    EXPECT_TRUE(TerminationHookInstall());
     EXPECT_EQ(ExtenderTerminationCallback(), &TerminationCallback);
-    EXPECT_EQ(TerminationHookRemove(), 1u);
+    EXPECT_TRUE(TerminationHookRemove());
     EXPECT_EQ(ExtenderTerminationCallback(), nullptr);
 }
 
@@ -270,7 +270,7 @@ TEST_F(LifetimeTest, ShutdownUndoesWhatStartUpDidInItsOrder) {
     Lifetime.keyboardStarted = 1;
     TimerInstall();
     Lifetime.timerStarted = 1;
-    ASSERT_EQ(PoolInit(262144), 0);
+    ASSERT_TRUE(PoolInit(262144));
     Lifetime.imageLocked = 1;
     uintptr_t start;
     uint32_t length;
@@ -298,7 +298,7 @@ TEST_F(LifetimeTest, ShutdownAfterAStartUpThatStoppedAtThePool) {
     TimerInstall();
     Lifetime.timerStarted = 1;
     DpmiSetMemoryLimit(1000);
-    ASSERT_EQ(PoolInit(262144), 2);
+    ASSERT_FALSE(PoolInit(262144));
 
     Shutdown();
     EXPECT_EQ(calls, (std::vector<std::string>{"backbuffer: +timer +keyboard +criterr",

@@ -41,7 +41,7 @@ class PoolTest : public ::testing::Test {
         DpmiReset();
     }
 
-    static void InitStartupPool() { ASSERT_EQ(PoolInit(kStartupPool), 0); }
+    static void InitStartupPool() { ASSERT_TRUE(PoolInit(kStartupPool)); }
 
     // Every pool operation in these tests goes through here, so the invariants are checked after
     // each one.
@@ -240,8 +240,8 @@ TEST_F(PoolTest, FreeOfNullOrBeforeInitDoesNothing) {
 struct InitCase {
     uint32_t hostLimit;
     uint32_t wanted;
-    int result;
-    uint32_t poolSize;  // when result is 0
+    bool granted;
+    uint32_t poolSize;  // when granted
 };
 
 class PoolInitTest : public PoolTest, public ::testing::WithParamInterface<InitCase> {};
@@ -249,8 +249,8 @@ class PoolInitTest : public PoolTest, public ::testing::WithParamInterface<InitC
 TEST_P(PoolInitTest, StepsDownBy64KiBUntilTheHostGrants) {
     const InitCase& c = GetParam();
     DpmiSetMemoryLimit(c.hostLimit);
-    EXPECT_EQ(PoolInit(c.wanted), c.result);
-    if (c.result != 0) {
+    EXPECT_EQ(PoolInit(c.wanted), c.granted);
+    if (!c.granted) {
         EXPECT_EQ(PoolStateForTesting().poolReady, 0u);
         EXPECT_EQ(DpmiAllocatedBytes(), 0u);
         EXPECT_EQ(PoolAlloc(16), nullptr);
@@ -264,16 +264,16 @@ TEST_P(PoolInitTest, StepsDownBy64KiBUntilTheHostGrants) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostLimits, PoolInitTest,
-    ::testing::Values(InitCase{kDpmiDefaultMemoryLimit, kStartupPool, 0, kStartupPool},
-                      InitCase{100000, kStartupPool, 0, 65536},
-                      InitCase{200000, kStartupPool, 0, 196608},
-                      InitCase{65536, kStartupPool, 0, 65536},
-                      InitCase{65535, kStartupPool, 2, 0},  // less than the last step
-                      InitCase{0, kStartupPool, 2, 0}, InitCase{100000, 70000, 0, 70000},
-                      InitCase{60000, 70000, 0, 4464},      // 70000 refused, then 70000 - 65536
-                      InitCase{4000, 70000, 2, 0},          // both refused, and no step is left
-                      InitCase{100000, 100008, 0, 100000},  // rounded down to a multiple of 16
-                      InitCase{100000, 0, 2, 0}));
+    ::testing::Values(InitCase{kDpmiDefaultMemoryLimit, kStartupPool, true, kStartupPool},
+                      InitCase{100000, kStartupPool, true, 65536},
+                      InitCase{200000, kStartupPool, true, 196608},
+                      InitCase{65536, kStartupPool, true, 65536},
+                      InitCase{65535, kStartupPool, false, 0},  // less than the last step
+                      InitCase{0, kStartupPool, false, 0}, InitCase{100000, 70000, true, 70000},
+                      InitCase{60000, 70000, true, 4464},      // 70000 refused, then 70000 - 65536
+                      InitCase{4000, 70000, false, 0},         // both refused, and no step is left
+                      InitCase{100000, 100008, true, 100000},  // rounded down to a multiple of 16
+                      InitCase{100000, 0, false, 0}));
 
 TEST_F(PoolTest, RefusedLockLeavesThePoolAsItWas) {
     InitStartupPool();

@@ -82,10 +82,10 @@ void Ticks(int count) {
 
 // The order start-up uses.
 void StartAsStartUp(TickCallback callback, uint32_t rate) {
-    ASSERT_EQ(TimerInstall(), 1u);
+    ASSERT_TRUE(TimerInstall());
     TimerEnableRateMode();
     TimerSetTickCallback(callback);
-    EXPECT_EQ(TimerSetRate(rate), 0u);
+    TimerSetRate(rate);
 }
 
 class TimerTest : public ::testing::Test {
@@ -146,7 +146,7 @@ class TimerPacingTest : public TimerTest, public ::testing::WithParamInterface<P
 
 TEST_P(TimerPacingTest, PreviousHandlerRunsOncePer65536Clocks) {
     const PacingCase& c = GetParam();
-    ASSERT_EQ(TimerInstall(), 1u);
+    ASSERT_TRUE(TimerInstall());
     TimerEnableRateMode();
     TimerSetTickCallback(CountingCallback);
     if (c.rate != 0) TimerSetRate(c.rate);
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PacingCase{0, 60, {1, 2, 3, 4, 5, 6, 7}}));  // no rate set yet: the same
 
 TEST_F(TimerTest, PassThroughChainsEveryTickAndNeverCallsBack) {
-    ASSERT_EQ(TimerInstall(), 1u);
+    ASSERT_TRUE(TimerInstall());
     TimerSetTickCallback(CountingCallback);
     TimerSetRate(60);
     EXPECT_EQ(PitPeriod(), 19886u);  // reprogrammed in pass-through mode as well
@@ -203,7 +203,7 @@ TEST_F(TimerTest, EmptyVectorAtInstallIsNotCalled) {
     StartAsStartUp(CountingCallback, 18);
     Ticks(10);
     EXPECT_EQ(callbackCalls.load(), 10);
-    ASSERT_EQ(TimerRemove(), 1u);
+    TimerRemove();
     EXPECT_EQ(CpuGetVector(kTimerVector), nullptr);
 }
 
@@ -229,7 +229,7 @@ TEST_F(TimerTest, CallbackCountsTicksAsOnTickDoes) {
 TEST_F(TimerTest, InstallHooksIrq0AndRemoveGivesEverythingBack) {
     ProgramPit(1000);
     PortOut(0x21, 0xBB);  // IRQ 0 masked among others
-    ASSERT_EQ(TimerInstall(), 1u);
+    ASSERT_TRUE(TimerInstall());
     TimerState state = TimerStateForTesting();
     EXPECT_EQ(state.installed, 0xFFFFFFFFu);
     EXPECT_EQ(state.timerMode, kTimerPassThrough);
@@ -243,7 +243,7 @@ TEST_F(TimerTest, InstallHooksIrq0AndRemoveGivesEverythingBack) {
     TimerSetTickCallback(CountingCallback);
     TimerSetRate(60);
     EXPECT_EQ(TimerStateForTesting().timerMode, kTimerRateMode);
-    ASSERT_EQ(TimerRemove(), 1u);
+    TimerRemove();
     EXPECT_EQ(TimerStateForTesting().installed, 0u);
     EXPECT_EQ(CpuGetVector(kTimerVector), FakeBiosTimer);
     EXPECT_EQ(PitPeriod(), kStandardPeriod);
@@ -257,7 +257,7 @@ TEST_F(TimerTest, InstallHooksIrq0AndRemoveGivesEverythingBack) {
 
 TEST_F(TimerTest, SecondInstallKeepsCallbackAndRate) {
     StartAsStartUp(CountingCallback, 60);
-    EXPECT_EQ(TimerInstall(), 1u);
+    EXPECT_TRUE(TimerInstall());
     EXPECT_EQ(TimerStateForTesting().previousHandler, FakeBiosTimer);
     EXPECT_EQ(TimerStateForTesting().timerMode, kTimerRateMode);
     EXPECT_EQ(PitPeriod(), 19886u);
@@ -270,7 +270,7 @@ TEST_F(TimerTest, RemoveWhenNotInstalledChangesNothing) {
     auto expectRemoveIsANoOp = [](const char* when) {
         ProgramPit(1000);
         PortOut(0x21, 0x02);
-        EXPECT_EQ(TimerRemove(), 1u) << when;
+        TimerRemove();
         EXPECT_EQ(PitPeriod(), 1000u) << when;
         EXPECT_EQ(PicMask(), 0x02) << when;
         EXPECT_EQ(CpuGetVector(kTimerVector), FakeBiosTimer) << when;
@@ -278,19 +278,19 @@ TEST_F(TimerTest, RemoveWhenNotInstalledChangesNothing) {
     };
     expectRemoveIsANoOp("before any install");
     StartAsStartUp(CountingCallback, 60);
-    ASSERT_EQ(TimerRemove(), 1u);
+    TimerRemove();
     expectRemoveIsANoOp("after a remove");
 }
 
 TEST_F(TimerTest, CallsBeforeInstallLeaveNoTrace) {
     ProgramPit(1000);
-    EXPECT_EQ(TimerSetRate(60), 0u);
+    TimerSetRate(60);
     TimerSetTickCallback(CountingCallback);
     TimerEnableRateMode();
     EXPECT_EQ(PitPeriod(), 1000u);
     EXPECT_EQ(CpuGetVector(kTimerVector), FakeBiosTimer);
 
-    ASSERT_EQ(TimerInstall(), 1u);
+    ASSERT_TRUE(TimerInstall());
     TimerEnableRateMode();
     EXPECT_EQ(PitPeriod(), kStandardPeriod);  // the rate set earlier was not remembered
     EXPECT_EQ(TimerStateForTesting().period, 0u);
@@ -303,7 +303,7 @@ TEST_F(TimerTest, LockFailureLeavesThePlatformHandlerInPlace) {
     ProgramPit(1000);
     PortOut(0x21, 0x03);
     DpmiRefuseLocks(true);
-    EXPECT_EQ(TimerInstall(), 0u);
+    EXPECT_FALSE(TimerInstall());
     EXPECT_EQ(PicMask(), 0x02);  // IRQ 0 unmasked again
     EXPECT_EQ(CpuGetVector(kTimerVector), FakeBiosTimer);
     EXPECT_EQ(TimerStateForTesting().installed, 0u);
@@ -315,11 +315,11 @@ TEST_F(TimerTest, LockFailureLeavesThePlatformHandlerInPlace) {
     Ticks(5);
     EXPECT_EQ(previousCalls.load(), 5);
     EXPECT_EQ(callbackCalls.load(), 0);
-    EXPECT_EQ(TimerRemove(), 1u);
+    TimerRemove();
     EXPECT_EQ(DpmiLockedRegions(), 0);
 
     DpmiRefuseLocks(false);
-    EXPECT_EQ(TimerInstall(), 1u);
+    EXPECT_TRUE(TimerInstall());
 }
 
 // ---- Real time ----
@@ -331,7 +331,7 @@ TEST_F(TimerTest, RealTimeTicksAdvanceTheCounter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     TimerSetRate(60);
     uint32_t ticks = TickCount.load();
-    ASSERT_EQ(TimerRemove(), 1u);
+    TimerRemove();
     PitStop();
     EXPECT_GE(ticks, 5u);                // about 18 are due; only the lower bound matters
     EXPECT_GE(previousCalls.load(), 1);  // 5 ticks at 19886 clocks carry once

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/assets.h"
 #include "tools/asset_gen/background.h"
 #include "tools/asset_gen/font_sheet.h"
 #include "tools/asset_gen/icons.h"
@@ -23,9 +24,6 @@
 #include "tools/asset_gen/ui_sheet.h"
 
 namespace {
-
-// The grey conversion the program applies to the background at start-up.
-constexpr unsigned kGreyPercent = 37;
 
 struct Options {
     std::string font;
@@ -78,7 +76,7 @@ bool WritePreviews(const std::string& dir, const Image& background, const Image&
     }
     // As the program shows it behind every screen: grey levels through the interface's greys.
     auto grey = std::make_unique<uint8_t[]>(320 * 200);
-    asset_gen::ToGreyLevels(background, kGreyPercent, grey.get());
+    asset_gen::ToGreyLevels(background, kBackgroundGreyPercent, grey.get());
     return WritePalettedPng(dir + "/background_grey.png", grey.get(), 320, 200, uiSheet.palette,
                             error) &&
            WritePalettedPng(dir + "/ui_sheet.png", uiSheet.pixels, 320, 200, uiSheet.palette,
