@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "launcher/xdg.h"
+#include "platform/host/script.h"
 #include "platform/pc/keyb.h"
 
 namespace {
@@ -176,12 +177,11 @@ const char kUsageHead[] =
     "\n"
     "Options:\n";
 
-const char kUsageTail[] =
+const char kScriptHead[] =
     "\n"
-    "Script commands (one a line, # starts a comment, time in ticks of 1/60 s):\n"
-    "  wait N      move X Y    click X Y   press, release (left button)\n"
-    "  rpress, rrelease (right button)     key NAME    down NAME   up NAME\n"
-    "  type TEXT   shot NAME   close\n"
+    "Script commands (one a line, # starts a comment, time in ticks of 1/60 s):\n";
+
+const char kUsageTail[] =
     "  Key names: A..Z, 0..9, Enter, Backspace, Space, Escape, Backslash, Tab,\n"
     "  F1..F12, Up, Down, Left, Right, KpEnter, Less, Shift, Ctrl, Alt, AltGr,\n"
     "  RCtrl, ...\n"
@@ -233,6 +233,11 @@ std::string MakeUsage() {
             forms += ", " + OptionForm(kOptions[j]);
         AppendHelpEntry(forms, kOptions[i].help, &text);
     }
+    text += kScriptHead;
+    for (const ScriptCommandSpec& command : kScriptCommands)
+        AppendHelpEntry(command.argument[0] ? std::string(command.name) + " " + command.argument
+                                            : std::string(command.name),
+                        command.help, &text);
     return text + kUsageTail;
 }
 
