@@ -12,19 +12,7 @@
 
 namespace {
 
-std::vector<std::string> drawn;
-void Save(int32_t x, int32_t y) {
-    drawn.push_back("save " + std::to_string(x) + "," + std::to_string(y));
-}
-void Erase() {
-    drawn.push_back("erase");
-}
-void Draw(int32_t x, int32_t y) {
-    drawn.push_back("draw " + std::to_string(x) + "," + std::to_string(y));
-}
-void Move(int32_t x, int32_t y) {
-    drawn.push_back("move " + std::to_string(x) + "," + std::to_string(y));
-}
+std::vector<std::string>& drawn = PointerCalls;
 
 class MouseTest : public MachineTest {
   protected:
@@ -33,7 +21,7 @@ class MouseTest : public MachineTest {
         drawn.clear();
         ASSERT_NO_FATAL_FAILURE(StartPointer());
         SetPointerPosition(160, 100);
-        SetPointerCallbacks(Save, Erase, Draw, Move);
+        SetPointerCallbacks(NotePointerSave, NotePointerErase, NotePointerDraw, NotePointerMove);
     }
     void TearDown() override {
         MouseResetForTest();

@@ -202,20 +202,8 @@ std::pair<int32_t, int32_t> PointerPosition() {
     return {x, y};
 }
 
-// Pointer callbacks that only log, and a ListBox callback that logs into the same list.
-std::vector<std::string> events;
-void LogSave(int32_t x, int32_t y) {
-    events.push_back("save " + std::to_string(x) + "," + std::to_string(y));
-}
-void LogErase() {
-    events.push_back("erase");
-}
-void LogDraw(int32_t x, int32_t y) {
-    events.push_back("draw " + std::to_string(x) + "," + std::to_string(y));
-}
-void LogMove(int32_t x, int32_t y) {
-    events.push_back("move " + std::to_string(x) + "," + std::to_string(y));
-}
+// The pointer callbacks' notes, with those of a ListBox callback in the same list.
+std::vector<std::string>& events = PointerCalls;
 
 // What a click's callback saw when it ran.
 struct CallbackSight {
@@ -537,7 +525,7 @@ TEST_F(ListBoxTest, TheCallbackRunsBeforeTheRedrawWhichHappensEvenForTheSameItem
 TEST_F(ListBoxTest, AClickFreezesThePointerUntilTheReleaseAndPutsItBack) {
     Create(10, 0);
     box.callback = RecordCallback;
-    SetPointerCallbacks(LogSave, LogErase, LogDraw, LogMove);
+    SetPointerCallbacks(NotePointerSave, NotePointerErase, NotePointerDraw, NotePointerMove);
     PressAt(100, 90);
     ShowPointer();
     events.clear();

@@ -293,6 +293,33 @@ TEST_F(TextFieldTest, TheTextNeverOutgrowsItsBufferWhateverMaxLenSays) {
 
 // ---- The path check ----
 
+// What the field would come to hold when typed into key by key, from its first minLen characters:
+// nothing it would refuse along the way, nothing longer than it keeps.
+TEST(FieldTakesTypedTest, OnlyWhatTypingCouldGive) {
+    struct Case {
+        const char* text;
+        uint32_t maxLen;
+        uint8_t pathMode;
+        uint8_t taken;
+    } cases[] = {
+        {"C:\\", 34, 1, 1},  // the prefix alone: Install takes it
+        {"C:\\GAMES\\MV", 34, 1, 1},
+        {"C:\\games\\Mv2\\", 34, 1, 1},
+        {"C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCD", 34, 1, 1},
+        {"C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDE", 34, 1, 0},  // 35 characters
+        {"C:\\MORVANTE1", 34, 1, 0},                            // a ninth character
+        {"C:\\MY GAMES", 34, 1, 0},
+        {"C:\\A\\\\B", 34, 1, 0},
+        {"C:\\A.B", 34, 1, 0},
+        {"C:", 34, 1, 0},        // shorter than the prefix the field keeps
+        {"C:\\A\tB", 34, 0, 0},  // not a printable key, even without the path check
+        {"C:\\A B.C", 34, 0, 1},
+        {"C:\\ABCDEF", 6, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FieldTakesTyped(c.text, 3, c.maxLen, c.pathMode), c.taken) << c.text;
+}
+
 TEST(IsValidPathTest, NamesOfAtMostEightLettersAndDigitsBetweenSingleBackslashes) {
     struct PathCase {
         const char* path;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "gfx/pointer.h"
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/pit.h"
@@ -16,6 +19,22 @@ inline void StartPointer() {
     MouseDriverInstall(true);
     ASSERT_EQ(MouseInit(), 0xFFFFu);
     SetPointerRange(319, 199);
+}
+
+// Pointer callbacks that draw nothing but note each call in PointerCalls: "save X,Y", "erase",
+// "draw X,Y", "move X,Y".
+inline std::vector<std::string> PointerCalls;
+inline void NotePointerSave(int32_t x, int32_t y) {
+    PointerCalls.push_back("save " + std::to_string(x) + "," + std::to_string(y));
+}
+inline void NotePointerErase() {
+    PointerCalls.push_back("erase");
+}
+inline void NotePointerDraw(int32_t x, int32_t y) {
+    PointerCalls.push_back("draw " + std::to_string(x) + "," + std::to_string(y));
+}
+inline void NotePointerMove(int32_t x, int32_t y) {
+    PointerCalls.push_back("move " + std::to_string(x) + "," + std::to_string(y));
 }
 
 // The installer's clock: 60 ticks a second, each calling `onTick`; on a headless machine one
