@@ -35,9 +35,9 @@ constexpr uint32_t kTitlePauseTicks = 15;
 void RunDirectoryLoop() {
     for (;;) {
         RunDirectoryScreen();
-        if (DirectoryExists(InstallPath)) {
-            if (!RunOverwriteDialog()) continue;
-        } else if (!CreateDirectoryTree(InstallPath)) {
+        InstallPlace place = PrepareInstallPlace(InstallPath);
+        if (place == InstallPlace::kExists && !RunOverwriteDialog()) continue;
+        if (place == InstallPlace::kFailed) {
             RunErrorDialog();
             continue;
         }

@@ -96,6 +96,17 @@ void RunDirectoryScreen() {
     } while (ReselectFlag == 1);
 }
 
+uint32_t FieldTakesPath(const char* path) {
+    const char prefix[] = {DriveLetters[SelectedDrive], ':', '\\', '\0'};
+    return std::strncmp(path, prefix, kFieldMinLength) == 0 &&
+           FieldTakesTyped(path, kFieldMinLength, kFieldMaxLength, 1);
+}
+
+InstallPlace PrepareInstallPlace(const char* path) {
+    if (DirectoryExists(path)) return InstallPlace::kExists;
+    return CreateDirectoryTree(path) ? InstallPlace::kCreated : InstallPlace::kFailed;
+}
+
 uint32_t DirectoryExists(const char* path) {
     char name[256];
     WithoutTrailingBackslash(path, name, sizeof name);

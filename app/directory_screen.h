@@ -19,6 +19,16 @@ void SetDefaultInstallPath();
 // Runs the drive screen again, then has the directory screen rebuilt for the new drive.
 void OnReselectDrive(uintptr_t argument);
 
+// 1 when the path field, opened for the selected drive, would come to hold `path` as the user
+// typed it: the drive's own prefix ("D:\"), then only keys the field keeps (names of at most 8
+// letters or digits, 34 characters in all). A path it would refuse is refused, not mended.
+uint32_t FieldTakesPath(const char* path);
+
+// What the accepted path leads to: an entry of that name is there already (the overwrite
+// question comes first), or the directory was created level by level, or it could not be.
+enum class InstallPlace { kExists, kCreated, kFailed };
+InstallPlace PrepareInstallPlace(const char* path);
+
 // 1 when an entry of that name exists (a directory, or a file, which counts as existing).
 uint32_t DirectoryExists(const char* path);
 

@@ -48,12 +48,6 @@ constexpr uint64_t kMostBytes = uint64_t{0xFFFE} * 0xFFFF * 32768;
 // The list box copies an item into a 256-byte line; a longer line would overrun it.
 constexpr size_t kMaxLineBytes = 255;
 
-// The free KiB of list entry `index`; an index past the table (no drive at all) has none.
-uint32_t FreeKBOfEntry(int32_t index) {
-    if (index < 0 || static_cast<uint32_t>(index) >= DriveCount) return 0;
-    return DriveFreeKB[index];
-}
-
 uint64_t FreeBytes(const DosFreeSpace& space) {
     if (space.sectorsPerCluster == kNoDrive) return 0;
     return uint64_t{space.sectorsPerCluster} * space.freeClusters * space.bytesPerSector;
@@ -138,6 +132,21 @@ bool DriveHasRoom(uint32_t requiredKB, uint32_t freeKB) {
     return requiredKB <= freeKB;
 }
 
+uint32_t FreeKBOfEntry(int32_t index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= DriveCount) return 0;
+    return DriveFreeKB[index];
+}
+
+bool DriveAccepts(int32_t index, uint32_t requiredKB) {
+    return DriveHasRoom(requiredKB, FreeKBOfEntry(index));
+}
+
+int32_t DriveIndexOf(char letter) {
+    for (uint32_t i = 0; i < DriveCount; ++i)
+        if (DriveLetters[i] == letter) return static_cast<int32_t>(i);
+    return -1;
+}
+
 uint32_t RunDriveScreen() {
     DriveAbortButton.label = Message(kMsgAbort);
     DriveOkButton.label = Message(kMsgOk);
@@ -165,8 +174,7 @@ uint32_t RunDriveScreen() {
     while (!DeclineFlag && !AcceptFlag) {
         PollWidgets();
         // A refused OK changes nothing on the screen: the user just stays here.
-        if (AcceptFlag == 1 && !DriveHasRoom(requiredKB, FreeKBOfEntry(DriveList.selected)))
-            AcceptFlag = 0;
+        if (AcceptFlag == 1 && !DriveAccepts(DriveList.selected, requiredKB)) AcceptFlag = 0;
     }
     SelectedDrive = static_cast<uint32_t>(DriveList.selected);
     char picked[] = "picked drive ?";

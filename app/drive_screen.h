@@ -73,3 +73,14 @@ uint32_t RequiredKB(uint32_t requiredBytes);
 
 // Whether OK is accepted on a drive with `freeKB` free.
 bool DriveHasRoom(uint32_t requiredKB, uint32_t freeKB);
+
+// The free KiB of the drive list's entry `index`; an index past the table (no drive at all) has
+// none.
+uint32_t FreeKBOfEntry(int32_t index);
+
+// Whether OK is accepted on the drive list's entry `index` for an installation of `requiredKB`:
+// the screen's rule, for whoever picks a drive.
+bool DriveAccepts(int32_t index, uint32_t requiredKB);
+
+// The drive list's entry of drive `letter` ("A".."Z"); -1 when the scan did not offer it.
+int32_t DriveIndexOf(char letter);

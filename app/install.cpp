@@ -19,6 +19,7 @@
 uint32_t InstallTotal = 0;
 uint32_t InstallDone = 0;
 uint8_t CopyBuffer[kCopyBufferBytes];
+void (*InstallProgressReport)(uint32_t percent) = nullptr;
 
 namespace {
 
@@ -63,6 +64,7 @@ void ShowProgress() {
     if (ShownLook == look) return;
     ShownLook = look;
     DrawProgress(kBarX, kBarY, kBarWidth, kBarHeight, InstallTotal, InstallDone);
+    if (InstallProgressReport) InstallProgressReport(look.percent);
 }
 
 // The whole of `source` from its start into `target`, a transfer at a time.

@@ -15,6 +15,9 @@
 extern uint32_t InstallTotal;
 extern uint32_t InstallDone;
 
+// When set, told the bar's percentage each time the bar changes, beside the bar itself.
+extern void (*InstallProgressReport)(uint32_t percent);
+
 // Every transfer goes through the first kCopyTransferBytes of the CopyBuffer.
 constexpr uint32_t kCopyBufferBytes = 131072;
 constexpr uint32_t kCopyTransferBytes = 32768;

@@ -34,14 +34,19 @@ bool IsNameCharacter(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Whether the field keeps a key that made the text `text`, `length` characters long: the check
+// runs on the text as it would be after the keystroke.
+bool KeepsKey(const char* text, uint32_t length, uint32_t maxLen, uint8_t pathMode) {
+    return length <= std::min(maxLen, kFieldMaxChars) && (!pathMode || IsValidPath(text));
+}
+
 void Append(char* text, uint8_t pathMode, char c) {
     TextField& field = FieldState;
     if (field.curLen >= std::min(field.maxLen, kFieldMaxChars)) return;
     text[field.curLen] = c;
     text[field.curLen + 1] = '\0';
-    // The check runs on the text as it would be after the keystroke; a refused key leaves no
-    // trace.
-    if (pathMode && !IsValidPath(text)) {
+    // A refused key leaves no trace.
+    if (!KeepsKey(text, field.curLen + 1, field.maxLen, pathMode)) {
         text[field.curLen] = '\0';
         return;
     }
@@ -110,6 +115,21 @@ const char* EditTextField(char* text, uint8_t pathMode, uint8_t* submitted) {
         if (!pathMode || FieldState.curLen > kDrivePrefix) *submitted = 1;
     }
     return Blink(text);
+}
+
+uint8_t FieldTakesTyped(const char* text, uint32_t minLen, uint32_t maxLen, uint8_t pathMode) {
+    size_t length = std::strlen(text);
+    if (length < minLen || length > kFieldMaxChars) return 0;
+    char typed[kFieldTextBytes];
+    std::memcpy(typed, text, minLen);
+    for (size_t i = minLen; i < length; ++i) {
+        uint8_t c = static_cast<uint8_t>(text[i]);
+        if (c < kFirstPrintable || c > kLastPrintable) return 0;
+        typed[i] = text[i];
+        typed[i + 1] = '\0';
+        if (!KeepsKey(typed, static_cast<uint32_t>(i + 1), maxLen, pathMode)) return 0;
+    }
+    return 1;
 }
 
 uint8_t IsValidPath(const char* text) {

@@ -47,6 +47,11 @@ uint8_t PollTextField(uint32_t x, uint32_t y, uint32_t width, uint32_t height, c
 // *submitted is 1 when Enter was accepted.
 const char* EditTextField(char* text, uint8_t pathMode, uint8_t* submitted);
 
+// 1 when the field, opened on the first `minLen` characters of `text`, would come to hold the
+// whole of it as typed key by key: every further character a printable key that the field keeps
+// (within maxLen, and a valid path at each step in path mode). Nothing is shortened or mended.
+uint8_t FieldTakesTyped(const char* text, uint32_t minLen, uint32_t maxLen, uint8_t pathMode);
+
 // 1 when everything after the first two characters (drive letter and colon, not looked at) is
 // backslashes, digits and letters, no two backslashes in a row and no name over 8 characters.
 // The empty text is invalid.

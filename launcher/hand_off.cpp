@@ -18,6 +18,7 @@
 
 #include "assets/icons.h"
 #include "launcher/desktop_entry.h"
+#include "launcher/manifest.h"
 #include "launcher/notice.h"
 #include "launcher/xdg.h"
 #include "platform/dos/dos.h"
@@ -152,6 +153,13 @@ std::string GameConfigPath() {
     return EmulatorConfigDirectory() + "/game.conf";
 }
 
+// This program, as the menu entry's Uninstall action starts it; empty when it cannot be told.
+std::string InstallerPath() {
+    std::error_code code;
+    fs::path self = fs::read_symlink("/proc/self/exe", code);
+    return code ? std::string() : self.string();
+}
+
 std::string MediumSheetPath() {
     return EmulatorConfigDirectory() + "/medium.cue";
 }
@@ -192,15 +200,16 @@ bool WriteConfigs(const EmulatorSession& session) {
     return false;
 }
 
+std::string IconPath(const IconPicture& icon) {
+    std::string size = std::to_string(icon.size);
+    return XdgDataHome() + "/icons/hicolor/" + size + "x" + size + "/apps/morvante.png";
+}
+
 void WriteMenuEntry() {
     std::string error;
-    std::string icons = XdgDataHome() + "/icons/hicolor/";
     for (size_t i = 0; i < GameIconCount; ++i) {
         const IconPicture& icon = GameIcons[i];
-        std::string size = std::to_string(icon.size);
-        if (!WriteWhole(icons + size + "x" + size + "/apps/morvante.png", icon.png, icon.bytes,
-                        &error))
-            Warn(error);
+        if (!WriteWhole(IconPath(icon), icon.png, icon.bytes, &error)) Warn(error);
     }
     DesktopEntry entry;
     entry.name = "Morvante";
@@ -211,6 +220,10 @@ void WriteMenuEntry() {
     // What games' launchers offer as "Configure": sound and video, chosen again.
     entry.actions.push_back(
         {"setup", "Hardware setup", EmulatorOn(MenuEmulator(), SetupConfigPath())});
+    // Removal asks first: a menu item is easily clicked by mistake.
+    std::string self = InstallerPath();
+    if (!self.empty())
+        entry.actions.push_back({"uninstall", "Uninstall", {self, "--uninstall", "--ask"}});
     std::string text;
     if (!BuildDesktopEntry(entry, &text, &error) || !WriteText(DesktopEntryPath(), text, &error)) {
         Warn("no menu entry for the game: " + error);
@@ -270,6 +283,45 @@ void StartEmulator() {
     sigaction(SIGQUIT, &oldQuit, nullptr);
 }
 
+// The manifest of the install just completed: what the program's DOS calls left on the fixed
+// drives, then what the hand-off wrote. Written last, so that it names only what is there.
+void RecordInstall() {
+    Manifest manifest;
+    for (const EmulatorMount& mount : plan.drives)
+        if (mount.kind == MountKind::kFixed)
+            manifest.drives.push_back({mount.letter, mount.hostPath});
+    auto onFixedDrive = [&](char letter) {
+        for (const ManifestDrive& drive : manifest.drives)
+            if (drive.letter == letter) return true;
+        return false;
+    };
+    for (const DosMadeEntry& made : DosMadeEntries()) {
+        if (!onFixedDrive(made.letter)) continue;
+        ManifestItem item;
+        if (made.directory) {
+            item.kind = ManifestKind::kDirectory;
+            item.dosPath = made.dosPath;
+            item.hostPath = made.hostPath;
+        } else if (!HashedItem(ManifestKind::kFile, made.dosPath, made.hostPath, &item)) {
+            Warn("cannot read back " + made.hostPath + " for the install's manifest");
+            continue;
+        }
+        manifest.items.push_back(item);
+    }
+    auto written = [&](ManifestKind kind, const std::string& path) {
+        ManifestItem item;
+        if (HashedItem(kind, {}, path, &item)) manifest.items.push_back(item);
+    };
+    if (!plan.mediumSheet.empty()) written(ManifestKind::kConfig, MediumSheetPath());
+    written(ManifestKind::kConfig, SetupConfigPath());
+    written(ManifestKind::kConfig, GameConfigPath());
+    written(ManifestKind::kEntry, DesktopEntryPath());
+    for (size_t i = 0; i < GameIconCount; ++i) written(ManifestKind::kIcon, IconPath(GameIcons[i]));
+    std::string error;
+    if (!WriteManifest(ManifestPath(), manifest, &error))
+        Warn(error + ": --uninstall will not be able to remove this install");
+}
+
 void AtExit(int status) {
     if (status != 0) {
         // The program's error dialog said that the installation failed; the host's cause
@@ -287,8 +339,10 @@ void AtExit(int status) {
             if (mount.kind == MountKind::kCdRomImage) mount.hostPath = MediumSheetPath();
     session.drive = static_cast<char>('A' + drive);
     session.directory = DosCurrentDirectory(drive);
-    if (!WriteConfigs(session)) return;
-    WriteMenuEntry();
+    bool configured = WriteConfigs(session);
+    if (configured) WriteMenuEntry();
+    RecordInstall();
+    if (!configured) return;
     if (!emulator.flatpak.empty()) {
         std::string advice = FlatpakAccessAdvice(emulator.flatpak, HomeFolder(), plan.drives,
                                                  EmulatorConfigDirectory());

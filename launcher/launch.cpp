@@ -10,6 +10,7 @@
 
 #include "app/app_main.h"
 #include "app/install_set.h"
+#include "app/unattended.h"
 #include "launcher/hand_off.h"
 #include "platform/dos/dos.h"
 #include "platform/host/headless.h"
@@ -194,7 +195,8 @@ int Launch(const LaunchOptions& options, std::string* error) {
     // The layout comes from the host's keymap in a window (there is none headless), unless
     // the user names one. A script's `type` needs it.
     KeyboardLayout layout = KeyboardLayout::kUs;
-    if (!options.headless && !WindowPrepare(&layout, error)) return 2;
+    const bool windowless = options.headless || options.unattended;
+    if (!windowless && !WindowPrepare(&layout, error)) return 2;
     if (!options.keyboard.empty()) KeybParseLayout(options.keyboard.c_str(), &layout);
     KeybLoad(layout);
     ScriptSetTypeResolver(TypeResolver);
@@ -221,8 +223,8 @@ int Launch(const LaunchOptions& options, std::string* error) {
     for (const DriveOption& drive : drives)
         handOff.drives.push_back({drive.letter, drive.dir, MountKind::kFixed});
     handOff.drives.push_back({medium, mediumDir, MediumMountKind(mediumDir)});
-    handOff.start = options.handOff == HandOff::kOn ||
-                    (options.handOff == HandOff::kDefault && !options.headless);
+    handOff.start =
+        options.handOff == HandOff::kOn || (options.handOff == HandOff::kDefault && !windowless);
     handOff.emulator = options.emulator;
     HandOffPrepare(handOff);
 
@@ -231,6 +233,14 @@ int Launch(const LaunchOptions& options, std::string* error) {
     MouseDriverInstall(!options.noMouse);
     ShotSetDirectory(options.shots.empty() ? "." : options.shots);
 
+    if (options.unattended) {
+        MachineStart(MachineMode::kHeadless, HeadlessBackendWithoutInput());
+        UnattendedAnswers answers;
+        answers.language = options.language;
+        answers.destination = options.destination.c_str();
+        answers.overwrite = options.overwrite;
+        AppUnattended(answers);
+    }
     if (options.headless) {
         MachineStart(MachineMode::kHeadless, HeadlessBackend(std::move(script)));
     } else {

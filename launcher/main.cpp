@@ -4,12 +4,16 @@
 #include "launcher/launch.h"
 #include "launcher/notice.h"
 #include "launcher/options.h"
+#include "launcher/uninstall.h"
 
 int main(int argc, char** argv) {
     LaunchOptions options;
     std::string error;
     ParseOutcome outcome = ParseLaunchOptions(argc, argv, &options, &error);
-    NoticeSetHeadless(options.headless);
+    // A script reads stderr; only a run from a menu (the window, the uninstall action that asks)
+    // may have nobody there.
+    NoticeSetHeadless(options.headless || options.unattended ||
+                      (options.uninstall && !options.ask));
     switch (outcome) {
         case ParseOutcome::kHelp:
             std::fputs(LaunchUsage(), stdout);
@@ -24,6 +28,7 @@ int main(int argc, char** argv) {
         case ParseOutcome::kRun:
             break;
     }
+    if (options.uninstall) return Uninstall(options.ask);
     int status = Launch(options, &error);
     Notify(NoticeKind::kError, error);
     return status;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "app/unattended.h"
 #include "launcher/xdg.h"
+#include "platform/host/script.h"
 #include "platform/pc/keyb.h"
 
 namespace {
@@ -165,6 +167,59 @@ const LaunchOptionSpec kOptions[] = {
          options->fullscreen = true;
          return true;
      }},
+    {"--unattended", nullptr,
+     "install without a window or a script, with --language and --destination as the answers; "
+     "the drive's free space and the path are checked as the screens check them",
+     [](const std::string&, LaunchOptions* options, std::string*) {
+         options->unattended = true;
+         return true;
+     }},
+    {"--language", "L",
+     "with --unattended: english, french, german, spanish or italian (or en, fr, de, es, it)",
+     [](const std::string& value, LaunchOptions* options, std::string* error) {
+         LanguageId language = kEnglish;
+         if (!ParseLanguageName(value.c_str(), &language)) {
+             *error =
+                 "--language takes english, french, german, spanish or italian (or en, fr, "
+                 "de, es, it), not '" +
+                 value + "'";
+             return false;
+         }
+         options->language = language;
+         return true;
+     }},
+    {"--destination", "PATH",
+     "with --unattended: the install directory as the directory screen would take it typed, "
+     "e.g. 'C:\\GAMES\\MV' (names of at most 8 letters or digits)",
+     [](const std::string& value, LaunchOptions* options, std::string* error) {
+         if (value.empty()) {
+             *error = "--destination needs a DOS path, e.g. 'C:\\GAMES\\MV'";
+             return false;
+         }
+         options->destination = value;
+         return true;
+     }},
+    {"--overwrite", nullptr,
+     "with --unattended: install into a directory that exists already (without it that stops "
+     "the install)",
+     [](const std::string&, LaunchOptions* options, std::string*) {
+         options->overwrite = true;
+         return true;
+     }},
+    {"--uninstall", nullptr,
+     "remove the last completed install: its unchanged files, the directories it created, the "
+     "DOS emulator's configuration, the menu entry and icons; files you changed or added stay "
+     "and are listed",
+     [](const std::string&, LaunchOptions* options, std::string*) {
+         options->uninstall = true;
+         return true;
+     }},
+    {"--ask", nullptr,
+     "with --uninstall: ask Yes or No in a message box first (the menu entry's action)",
+     [](const std::string&, LaunchOptions* options, std::string*) {
+         options->ask = true;
+         return true;
+     }},
     {"--help", nullptr, "show this help and exit", nullptr, ParseOutcome::kHelp},
     {"-h", nullptr, nullptr, nullptr, ParseOutcome::kHelp},
     {"--version", nullptr, "show the version and exit", nullptr, ParseOutcome::kVersion},
@@ -176,19 +231,25 @@ const char kUsageHead[] =
     "\n"
     "Options:\n";
 
-const char kUsageTail[] =
+const char kScriptHead[] =
     "\n"
-    "Script commands (one a line, # starts a comment, time in ticks of 1/60 s):\n"
-    "  wait N      move X Y    click X Y   press, release (left button)\n"
-    "  rpress, rrelease (right button)     key NAME    down NAME   up NAME\n"
-    "  type TEXT   shot NAME   close\n"
+    "Script commands (one a line, # starts a comment, time in ticks of 1/60 s):\n";
+
+const char kUsageTail[] =
     "  Key names: A..Z, 0..9, Enter, Backspace, Space, Escape, Backslash, Tab,\n"
     "  F1..F12, Up, Down, Left, Right, KpEnter, Less, Shift, Ctrl, Alt, AltGr,\n"
     "  RCtrl, ...\n"
     "\n"
-    "Exit status: 0 installation complete; 1 aborted or not installed; 2 bad options\n"
-    "or script, a medium without the game's files, or no display for the window;\n"
-    "128+N ended by signal N.\n";
+    "Unattended, e.g. in a launcher's install script (progress on stdout):\n"
+    "  morvante-install --medium /media/cdrom --unattended --language german \\\n"
+    "    --destination 'C:\\GAMES\\MV' --overwrite || exit 1\n"
+    "  morvante-install --uninstall\n"
+    "\n"
+    "Exit status: 0 installation complete (with --uninstall: removed); 1 aborted or\n"
+    "not installed (too little space, an existing directory without --overwrite, a\n"
+    "failed copy; with --uninstall: nothing to remove); 2 bad options or script, an\n"
+    "unattended answer the screens would refuse, a medium without the game's files,\n"
+    "or no display for the window; 128+N ended by signal N.\n";
 
 // --help's layout: the options from the second column, what they do from kHelpColumn, lines of
 // at most kHelpWidth characters.
@@ -233,6 +294,11 @@ std::string MakeUsage() {
             forms += ", " + OptionForm(kOptions[j]);
         AppendHelpEntry(forms, kOptions[i].help, &text);
     }
+    text += kScriptHead;
+    for (const ScriptCommandSpec& command : kScriptCommands)
+        AppendHelpEntry(command.argument[0] ? std::string(command.name) + " " + command.argument
+                                            : std::string(command.name),
+                        command.help, &text);
     return text + kUsageTail;
 }
 
@@ -254,6 +320,35 @@ bool CheckLetters(const LaunchOptions& options, std::string* error) {
     }
     if (options.mediumDrive && used[options.mediumDrive - 'A']) {
         *error = MediumLetterTaken(options.mediumDrive);
+        return false;
+    }
+    return true;
+}
+
+// The unattended install's answers come with it and only with it; removal takes none of them.
+bool CheckModes(const LaunchOptions& options, std::string* error) {
+    const bool answered =
+        options.language >= 0 || !options.destination.empty() || options.overwrite;
+    if (options.uninstall &&
+        (options.unattended || answered || !options.script.empty() || options.headless)) {
+        *error = "--uninstall takes no install options";
+        return false;
+    }
+    if (options.ask && !options.uninstall) {
+        *error = "--ask goes with --uninstall";
+        return false;
+    }
+    if (!options.unattended) {
+        if (!answered) return true;
+        *error = "--language, --destination and --overwrite go with --unattended";
+        return false;
+    }
+    if (!options.script.empty()) {
+        *error = "--unattended takes its answers from the options, not from --script";
+        return false;
+    }
+    if (options.language < 0 || options.destination.empty()) {
+        *error = "--unattended needs --language L and --destination PATH";
         return false;
     }
     return true;
@@ -312,5 +407,6 @@ ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions
         }
         if (!option->take(value, options, error)) return ParseOutcome::kError;
     }
-    return CheckLetters(*options, error) ? ParseOutcome::kRun : ParseOutcome::kError;
+    return CheckLetters(*options, error) && CheckModes(*options, error) ? ParseOutcome::kRun
+                                                                        : ParseOutcome::kError;
 }

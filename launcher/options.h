@@ -41,6 +41,12 @@ struct LaunchOptions {
     std::string emulator;  // empty: the first found on PATH
     int scale = 0;         // 0: the largest that fits the screen
     bool fullscreen = false;
+    bool unattended = false;  // install from the answers below, without a window or a script
+    int language = -1;        // a LanguageId; -1: not given
+    std::string destination;  // a DOS path; empty: not given
+    bool overwrite = false;
+    bool uninstall = false;  // remove the last completed install instead of installing
+    bool ask = false;        // with uninstall: ask Yes or No in a message box first
 };
 
 enum class ParseOutcome { kRun, kHelp, kVersion, kError };

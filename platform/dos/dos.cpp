@@ -1,5 +1,7 @@
 #include "platform/dos/dos.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,6 +15,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_paths.h"
+#include "platform/dos/made_entries.h"
 #include "platform/services.h"
 #include "platform/volumes/dos_spellings.h"
 #include "platform/volumes/host_volume.h"
@@ -332,6 +335,7 @@ DosError DosMakeDirectory(const char* text) {
             true, [&](int* e) { return Status(volume.MakeDirectory(named.dir, named.name()), e); },
             &hostError) < 0)
         return FromErrno(hostError, kDosPathNotFound);
+    DosRecordMade(named, true);
     return kDosOk;
 }
 
@@ -373,6 +377,7 @@ DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
     // A file's creation is a moment a test may need to act at (MORVANTE_TRACE_STOP): a copy's
     // temporary is on the disk from here on.
     MachineTrace((std::string("create ") + text).c_str());
+    DosRecordMade(named, false);
     return NewHandle(std::move(file), kDosOpenReadWrite, handle, FullDosName(named.path));
 }
 
@@ -512,6 +517,7 @@ DosError DosDeleteFile(const char* text) {
             true, [&](int* e) { return Status(volume.Delete(named.dir, entry), e); }, &hostError) <
         0)
         return FromErrno(hostError, kDosFileNotFound);
+    DosRecordDeleted(named);
     return kDosOk;
 }
 
@@ -534,6 +540,7 @@ DosError DosRenameFile(const char* fromText, const char* toText) {
             [&](int* e) { return Status(volume.Rename(from.dir, source, to.dir, to.name()), e); },
             &hostError) < 0)
         return FromErrno(hostError, kDosFileNotFound);
+    DosRecordRenamed(from, to);
     return kDosOk;
 }
 
@@ -545,6 +552,19 @@ DosError DosIsDriveRemovable(uint8_t number, bool* removable) {
     // for it, as it does under the CD-ROM extensions.
     if (!drive->volume->Fixed()) return kDosInvalidFunction;
     *removable = false;
+    return kDosOk;
+}
+
+DosError DosGetDeviceInfo(uint16_t handle, uint16_t* info) {
+    MachineServicePoint();
+    if (handle <= 2) {
+        constexpr uint16_t kConsole = kDosDeviceIsCharacter | 0x0053 | kDosDeviceConsoleOut;
+        constexpr uint16_t kFileOnC = 0x0002;
+        *info = isatty(handle) ? kConsole : kFileOnC;
+        return kDosOk;
+    }
+    if (FileFor(handle) == nullptr) return kDosInvalidHandle;
+    *info = 0x0002;
     return kDosOk;
 }
 
@@ -664,6 +684,7 @@ const std::string& DosLastHostFailure() {
 
 void DosReset() {
     lastHostFailure.clear();
+    DosRecordReset();
     for (OpenFile& file : files) file = OpenFile{};
     searches = {};
     dta = &defaultDta;

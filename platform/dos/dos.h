@@ -16,6 +16,7 @@
 //   42h  move file pointer                 DosSeekFile
 //   41h  delete file                       DosDeleteFile
 //   56h  rename file                       DosRenameFile (fails when the new name exists)
+//   4400h IOCTL: get device information    DosGetDeviceInfo
 //   4408h IOCTL: is the medium removable   DosIsDriveRemovable
 //   4Eh  find first                        DosFindFirst
 //   4Fh  find next                         DosFindNext
@@ -37,6 +38,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos_error.h"
 #include "platform/pc/cpu.h"
@@ -47,6 +49,10 @@ constexpr uint8_t kDosAttrHidden = 0x02;
 constexpr uint8_t kDosAttrSystem = 0x04;
 constexpr uint8_t kDosAttrDirectory = 0x10;
 constexpr uint8_t kDosAttrArchive = 0x20;
+
+// Device information (4400h).
+constexpr uint16_t kDosDeviceIsCharacter = 0x0080;
+constexpr uint16_t kDosDeviceConsoleOut = 0x0002;
 
 // Access modes of open (3Dh).
 constexpr uint8_t kDosOpenRead = 0;
@@ -101,6 +107,10 @@ DosError DosSeekFile(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* 
 DosError DosDeleteFile(const char* path);
 DosError DosRenameFile(const char* from, const char* to);
 DosError DosIsDriveRemovable(uint8_t drive, bool* removable);  // 0 = current, 1 = A
+// Bit 7 of the answer is set for a character device (the console), clear for a file; bit 1 set
+// for the console's output. A standard handle (0..2) is the console when the host's is a
+// terminal, a file otherwise.
+DosError DosGetDeviceInfo(uint16_t handle, uint16_t* info);
 DosError DosFindFirst(const char* pattern, uint8_t attributes);
 DosError DosFindNext();
 const char* DosGetEnvironment();
@@ -149,5 +159,17 @@ constexpr int kDosCriticalRetries = 3;
 // the program's error dialog cannot say it. Empty when no call has failed so.
 void DosNoteHostFailure(const std::string& reason);
 const std::string& DosLastHostFailure();
+
+// What the run's DOS calls made on host directories and left there, in the order made: each
+// file created (or created over an earlier one), under the name it has now (a rename follows
+// it, a delete drops it), and each directory made. A file only opened and written to is not in
+// it.
+struct DosMadeEntry {
+    char letter = 0;
+    std::string dosPath;   // "C:\GAMES\MV\SETUP.EXE", upper case as DOS spells it
+    std::string hostPath;  // the host file or directory behind it
+    bool directory = false;
+};
+const std::vector<DosMadeEntry>& DosMadeEntries();
 
 void DosReset();

@@ -20,6 +20,10 @@ void Pump(bool idle) {
         MachineRequestTermination(kMachineClosedStatus);
 }
 
+void CountTick(bool idle) {
+    if (idle) ++ticks;
+}
+
 void Shutdown() {
     char line[32];
     std::snprintf(line, sizeof line, "ticks %llu", static_cast<unsigned long long>(ticks));
@@ -32,4 +36,9 @@ void Shutdown() {
 MachineBackend HeadlessBackend(Script script) {
     runner = std::make_unique<ScriptRunner>(std::move(script), MachineScriptSink());
     return MachineBackend{Pump, nullptr, Shutdown};
+}
+
+MachineBackend HeadlessBackendWithoutInput() {
+    runner.reset();
+    return MachineBackend{CountTick, nullptr, Shutdown};
 }

@@ -8,3 +8,7 @@
 #include "platform/services.h"
 
 MachineBackend HeadlessBackend(Script script);
+
+// No window and no input at all: virtual time passes and the run goes on until the program ends
+// by itself. For a program driven by its own answers rather than by a user.
+MachineBackend HeadlessBackendWithoutInput();

@@ -116,11 +116,18 @@ bool ValidShotName(const std::string& name) {
     return true;
 }
 
+bool IsCommand(const std::string& name) {
+    for (const ScriptCommandSpec& command : kScriptCommands)
+        if (name == command.name) return true;
+    return false;
+}
+
 bool ParseLine(Parser& p, const std::string& raw, Script* script) {
     std::string text = raw.substr(0, raw.find('#'));
     std::istringstream words(text);
     std::string command;
     if (!(words >> command)) return true;  // blank or comment
+    if (!IsCommand(command)) return p.Fail("unknown command '" + command + "'");
     if (command == "type") {
         // Everything after "type " is the text, spaces included (up to a comment).
         size_t start = text.find("type") + 4;

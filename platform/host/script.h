@@ -1,22 +1,36 @@
-// Input scripts: what a user would do, one command a line, timed in ticks of 1/60 s.
-//
-//   wait N          let N ticks pass
-//   move X Y        move the pointer to screen pixel (X, Y)
-//   press, release  left button down / up;  rpress, rrelease  right button
-//   click X Y       move X Y, wait 1, press, wait 2, release, wait 1
-//   key NAME        press and release a key;  down NAME / up NAME  hold or release it
-//   type TEXT       the keys that give TEXT on the active layout, one character a tick
-//   shot NAME       write NAME.png, the screen as the program shows it
-//   close           close the window (a platform-forced end)
-//
-// "#" starts a comment. A script is checked whole before the program starts; an error names
-// the file, the line and the reason. Commands run at ticks: each tick runs commands until a
-// wait; a script that has run out ends the run as `close` does.
+// Input scripts: what a user would do, one command a line, timed in ticks of 1/60 s. "#" starts
+// a comment. A script is checked whole before the program starts; an error names the file, the
+// line and the reason. Commands run at ticks: each tick runs commands until a wait; a script that
+// has run out ends the run as `close` does.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct ScriptCommandSpec {
+    const char* name;
+    const char* argument;  // the form of its arguments; "" when it takes none
+    const char* help;      // what it does
+};
+
+// Every command a script may use: the parser refuses any other, --help lists these, and a test
+// holds README's list and the manual page's to them.
+inline constexpr ScriptCommandSpec kScriptCommands[] = {
+    {"wait", "N", "let N ticks pass"},
+    {"move", "X Y", "move the pointer to screen pixel (X, Y)"},
+    {"click", "X Y", "move X Y, wait 1, press, wait 2, release, wait 1"},
+    {"press", "", "left button down"},
+    {"release", "", "left button up"},
+    {"rpress", "", "right button down"},
+    {"rrelease", "", "right button up"},
+    {"key", "NAME", "press and release a key"},
+    {"down", "NAME", "hold a key down"},
+    {"up", "NAME", "release a key held down"},
+    {"type", "TEXT", "the keys that give TEXT on the active layout, one character a tick"},
+    {"shot", "NAME", "write NAME.png, the screen as the program shows it"},
+    {"close", "", "close the window"},
+};
 
 enum class ScriptOp { kWait, kMove, kButton, kKey, kShot, kClose };
 

@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,10 @@ constexpr int kWidth = 320, kHeight = 200;
 constexpr int kAspectHeight = 240;  // 320 x 200 shown at 4:3
 constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+// SDL does some of its work only when pumped: a focus change takes effect 200 ms after X reports
+// it, the screen saver is held off every 30 s. A screen where nothing happens still pumps it now
+// and then.
+constexpr auto kSdlPumpInterval = std::chrono::milliseconds(100);
 constexpr int kWorkShare = 10;  // a work loop spends at most 1/kWorkShare of its time presenting
 
 struct Window {
@@ -42,6 +49,7 @@ struct Window {
     bool dirty = true;
     Clock::time_point lastPresent{};
     Clock::time_point lastPump{};
+    Clock::time_point lastSdlPump{};
     // The display's connection (X11), to sleep on; -1 where SDL waits by itself.
     int connection = -1;
     // Nothing the display sent is waiting in SDL's, Xlib's or xcb's queues: only new bytes on the
@@ -126,9 +134,19 @@ ScanCode ToScanCode(SDL_Scancode key) {
     }
 }
 
-// Runs on the timer thread: no SDL call. The main flow's wait ends by its own clock at the tick.
+// Readable once the timer has ticked since the main flow last read it: what a wait sleeps on
+// beside the display's connection. Made once, kept for the process's life (the timer thread may
+// write to it until it stops).
+int tickFd = -1;
+
+// Runs on the timer thread: no SDL call. The wake is a write to the tick's descriptor, which the
+// main flow's wait sleeps on; nothing goes through the display (an SDL event pushed from here is
+// a client message through the X server on X11).
 void OnTimerTick() {
     timerTicks.fetch_add(1);
+    uint64_t one = 1;
+    // A write that fails (a count near 2^64, never) leaves the wait to its time-out.
+    if (tickFd >= 0 && write(tickFd, &one, sizeof one) < 0) return;
 }
 
 int ScaleToFit() {
@@ -429,6 +447,7 @@ void RunScript() {
 
 // Takes in everything the display has sent: afterwards SDL's queue, Xlib's and xcb's are empty.
 void PumpHost() {
+    win.lastSdlPump = Clock::now();
     SDL_Event event;
     bool any = false;
     while (SDL_PollEvent(&event)) {
@@ -441,11 +460,16 @@ void PumpHost() {
     win.drained = !any;
 }
 
+// Whether SDL must be pumped whatever the connection shows.
+bool SdlPumpDue(Clock::time_point now) {
+    return !win.drained || win.connection < 0 || now - win.lastSdlPump >= kSdlPumpInterval;
+}
+
 // Whether the display may have sent something not yet taken in. Once drained, only new bytes on
 // the connection can bring any: one poll of the descriptor instead of SDL's pump, which asks Xlib
 // and xcb several times over (four reads of the socket that find nothing, each time).
-bool HostMaySend() {
-    if (!win.drained || win.connection < 0) return true;
+bool HostMaySend(Clock::time_point now) {
+    if (SdlPumpDue(now)) return true;
     pollfd connection{win.connection, POLLIN, 0};
     return poll(&connection, 1, 0) != 0;
 }
@@ -457,51 +481,60 @@ void Pump(bool idle) {
     Clock::time_point now = Clock::now();
     if (now - win.lastPump >= kPumpInterval) {
         win.lastPump = now;
-        if (HostMaySend()) PumpHost();
+        if (HostMaySend(now)) PumpHost();
     }
     RunScript();
     win.working = !idle;
     Present(false);
 }
 
-// How long a wait may sleep, in milliseconds (1 to 17). A frame already due was looked at by the
-// pump just before: nothing new to show. Only input or a tick (which may step a fade, or be what
-// the program counts) can change the picture or end a wait now. Input ends the wait at once; for
-// the tick, the wait ends by its own clock a millisecond after the tick is due, so the timer
-// thread need not wake it: on X11 that wake was a client message through the X server each tick,
-// half of what a waiting screen cost.
-int WaitTimeout() {
+// How long a wait may sleep, in milliseconds. A frame already due was looked at by the pump just
+// before: nothing new to show. Only input or a tick (which may step a fade, or be what the program
+// counts) can change the picture or end a wait now; a frame still to come (a change drawn less
+// than a frame after the last present) ends it when due. With `tickWakes`, a tick wakes the wait
+// and the longest one is a bound for a timer that stopped, not a pace. Without, the wait ends by
+// its own clock a millisecond after the next tick is due.
+int WaitTimeout(bool tickWakes) {
+    int longest = tickWakes ? 100 : 17;
     Clock::time_point now = Clock::now();
-    Clock::time_point until = PitNextTickDue();
-    if (until != Clock::time_point::max()) until += std::chrono::milliseconds(1);
+    Clock::time_point until = now + std::chrono::milliseconds(longest);
+    if (!tickWakes && PitNextTickDue() != Clock::time_point::max())
+        until = std::min(until, PitNextTickDue() + std::chrono::milliseconds(1));
     Clock::time_point frameDue = win.lastPresent + kFrame;
     if (frameDue > now) until = std::min(until, frameDue);
-    int timeout = 17;
-    if (until < now + std::chrono::milliseconds(17)) {
-        auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-        timeout = static_cast<int>(std::clamp<int64_t>(wait, 1, 17));
-    }
-    return timeout;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    return static_cast<int>(std::clamp<int64_t>(wait, 1, longest));
 }
 
-// Sleeps on the display's connection until it sends something or the timeout passes: one poll
-// a tick while nothing happens. SDL_WaitEventTimeout pumped twice around each wait and looked at
-// the connection again after it, about eighteen reads of the socket a tick that found nothing.
+// Takes the ticks counted on the tick's descriptor, so that it waits for the next one.
+void TakeTicks() {
+    uint64_t ticks;
+    while (read(tickFd, &ticks, sizeof ticks) < 0 && errno == EINTR) {
+    }
+}
+
+// Sleeps until the display sends something, the timer ticks or the timeout passes: one poll a
+// tick while nothing happens. SDL_WaitEventTimeout pumped twice around each wait and looked at the
+// connection again inside it, about eighteen reads of the socket a tick that found nothing; a wait
+// that ended by its own clock a millisecond after the tick was due woke again and again each
+// millisecond when the timer thread ran late on a busy machine.
 void WaitForInput() {
-    int timeout = WaitTimeout();
-    if (win.connection < 0) {
+    if (win.connection < 0 || tickFd < 0) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeout)) Handle(event);
+        if (SDL_WaitEventTimeout(&event, WaitTimeout(false))) Handle(event);
         return;
     }
     // What came while the program ran (or with a present's replies) is taken first: it may end
-    // the wait, and it would not wake a poll.
-    if (!win.drained) {
+    // the wait, and it would not wake a poll. SDL's own work now and then comes with it.
+    if (SdlPumpDue(Clock::now())) {
         PumpHost();
         if (!win.drained) return;
     }
-    pollfd connection{win.connection, POLLIN, 0};
-    if (poll(&connection, 1, timeout) > 0) PumpHost();
+    pollfd waits[2] = {{win.connection, POLLIN, 0}, {tickFd, POLLIN, 0}};
+    if (poll(waits, 2, WaitTimeout(true)) > 0) {
+        if (waits[1].revents != 0) TakeTicks();
+        if (waits[0].revents != 0) PumpHost();
+    }
     // The pump of the service point that follows finds nothing new: it need not look.
     win.lastPump = Clock::now();
 }
@@ -602,6 +635,7 @@ MachineBackend WindowBackend(const WindowOptions& options, Script script, bool s
         win.scriptTicks = timerTicks.load();
     }
     VgaSetDisplayHooks({OpenWindow, CloseWindow});
+    if (tickFd < 0) tickFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     PitSetTickObserver(OnTimerTick);
     return MachineBackend{Pump, WaitForInput, Shutdown};
 }

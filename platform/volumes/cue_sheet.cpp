@@ -173,7 +173,12 @@ bool CueParse(std::string_view text, CueSheet* sheet, std::string* reason) {
         std::string keyword = Upper(words[0]);
         if (keyword != words[0]) sheet->plain = false;
         if (keyword == "FILE") {
-            if (!trackComplete()) return false;
+            // A track whose gap (INDEX 00) ends the file before and whose INDEX 01 is in the next,
+            // as some rippers write audio: its gap counts with the track before it, which puts
+            // every track where it is on the disc all the same.
+            bool carried = !sheet->tracks.empty() && sheet->tracks.back().index1 < 0 &&
+                           sheet->tracks.back().index0 >= 0;
+            if (!carried && !trackComplete()) return false;
             if (words.size() < 3) return fail("FILE needs a name and a type");
             CueFile file;
             // An unquoted name with spaces runs up to the type, the last word.
@@ -188,6 +193,10 @@ bool CueParse(std::string_view text, CueSheet* sheet, std::string* reason) {
             // A disc has at most 99 tracks, each in at most one file.
             if (sheet->files.size() == 99) return fail("more FILE lines than a CD has tracks");
             sheet->files.push_back(std::move(file));
+            if (carried) {
+                sheet->tracks.back().index0 = -1;
+                sheet->tracks.back().file = sheet->files.size() - 1;
+            }
         } else if (keyword == "TRACK") {
             if (!trackComplete()) return false;
             if (sheet->files.empty()) return fail("TRACK comes before any FILE");

@@ -25,6 +25,7 @@
 #include "platform/pc/pit.h"
 #include "platform/volumes/dos_names.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 #include "support/temp_dir.h"
 #include "sys/pool.h"
 #include "sys/timer.h"
@@ -373,25 +374,17 @@ class DriveScreenRunTest : public DriveScreenTest {
         ticks = 0;
         script = nullptr;
         ASSERT_TRUE(PoolInit(262144));
-        MouseResetForTest();
-        MouseDriverInstall(true);
-        ASSERT_EQ(MouseInit(), 0xFFFFu);
-        SetPointerRange(319, 199);
+        ASSERT_NO_FATAL_FAILURE(StartPointer());
         SetPointerPosition(10, 10);
         BuildFont();
         savedBackBuffer_ = BackBuffer;
         BackBuffer = backBuffer_.data();
         SelectScreen();
-        ASSERT_TRUE(TimerInstall());
-        TimerEnableRateMode();
-        TimerSetTickCallback(ScreenTick);
-        TimerSetRate(60);
-        PitStartVirtual();
+        ASSERT_NO_FATAL_FAILURE(StartInstallerClock(ScreenTick));
         MapMedium('D', medium_.path());
     }
     void TearDown() override {
-        TimerRemove();
-        TimerResetForTesting();
+        StopInstallerClock();
         script = nullptr;
         ClearWidgets();
         MouseResetForTest();

@@ -35,7 +35,9 @@
 #include "platform/machine.h"
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/pit.h"
+#include "support/grey_background.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 #include "support/temp_dir.h"
 #include "sys/lifetime.h"
 #include "sys/timer.h"
@@ -149,10 +151,6 @@ std::string LanguageBytes(LanguageId language) {
     return Bytes({static_cast<uint8_t>(language), 0, 0, 0});
 }
 
-uint8_t GreyAt(uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>((x * 7 + y * 3) % 23);
-}
-
 // The installer's clock: each idle point is one tick, which steps the fade and counts, and
 // runs the test's script (what the user does at that moment).
 uint32_t ticks = 0;
@@ -174,21 +172,13 @@ class InstallTest : public MachineTest {
         MouseResetForTest();  // no mouse: presenting hides and shows nothing
         TranslateMessages();
         BuildFont();
-        savedBackground_ = std::make_unique<Image>(BackgroundImage);
-        for (uint32_t y = 0; y < kScreenHeight; ++y)
-            for (uint32_t x = 0; x < kScreenWidth; ++x)
-                BackgroundImage.pixels[y * kScreenWidth + x] = GreyAt(x, y);
         savedBackBuffer_ = BackBuffer;
         BackBuffer = backBuffer_.data();
         SelectScreen();
 
         ticks = 0;
         script = nullptr;
-        ASSERT_TRUE(TimerInstall());
-        TimerEnableRateMode();
-        TimerSetTickCallback(TestTick);
-        TimerSetRate(60);
-        PitStartVirtual();
+        ASSERT_NO_FATAL_FAILURE(StartInstallerClock(TestTick));
 
         for (const MediumFile& file : kMedium)
             medium_.Write(file.path, ContentOf(file.path, file.size));
@@ -206,11 +196,9 @@ class InstallTest : public MachineTest {
     }
     void TearDown() override {
         script = nullptr;
-        TimerRemove();
-        TimerResetForTesting();
+        StopInstallerClock();
         BackBuffer = savedBackBuffer_;
         SelectScreen();
-        BackgroundImage = *savedBackground_;
         CurrentLanguage = kEnglish;
         StartDrive = savedStartDrive_;
         InstallPath[0] = '\0';
@@ -245,7 +233,7 @@ class InstallTest : public MachineTest {
     TempDir destination_;
     std::vector<uint8_t> backBuffer_ = std::vector<uint8_t>(kSurfaceBytes);
     uint8_t* savedBackBuffer_ = nullptr;
-    std::unique_ptr<Image> savedBackground_;
+    GreyBackground greyBackground_;
     char savedStartDrive_ = 'A';
 };
 

@@ -6,8 +6,9 @@
 # runs it (gio launch), must start the game the same way. Then the edges: headless starts
 # nothing by default, no emulator gives one line saying what to do, hostile paths survive both
 # files or are refused whole, the emulator's status does not become ours, a disc image as the
-# medium is mounted as one, and an emulator that is a Flatpak is run as one, by the hand-off and
-# the menu alike. (In a window: window_install_test.sh.)
+# medium is mounted as one (images people have with every track: a redump set, GOG's pair, a
+# sheet with a Windows path, a Nero image), and an emulator that is a Flatpak is run as one, by
+# the hand-off and the menu alike. (In a window: window_install_test.sh.)
 #   hand_off_test.sh INSTALLER MAKE_MEDIUM REPORT_COM RAW_BIN
 set -uo pipefail
 bin=$(realpath "$1")
@@ -188,7 +189,12 @@ printf 'FILE "GAME.GOG" BINARY\r\nTRACK 01 MODE1/2352\r\nINDEX 01 00:00:00\r\nTR
 cp "$work/redump/Morvante (Europe) (Track 1).bin" "$work/windows/Morvante.bin"
 printf 'FILE "C:\\GAMES\\MORVANTE\\Morvante.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n' \
   >"$work/windows/Morvante.cue"
-for set in "redump/Morvante (Europe).cue:1-3:user" "gog/game.ins:1-3:ours" "windows/Morvante.cue:1-1:ours"; do
+mkdir -p "$work/nero" "$work/upper"
+cp "$work/windows/Morvante.bin" "$work/upper/track01.bin"
+printf 'FILE "track01.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n' >"$work/upper/GAME.CUE"
+"$raw_bin" --nrg "$work/Morvante disc.iso" "$work/nero/Morvante.nrg" 300 || fail "NRG"
+for set in "redump/Morvante (Europe).cue:1-3:user" "gog/game.ins:1-3:ours" \
+  "windows/Morvante.cue:1-1:ours" "nero/Morvante.nrg:1-2:ours" "upper/GAME.CUE:1-1:user"; do
   IFS=: read -r sheet tracks whose <<<"$set"
   name=${sheet%%/*}
   MEDIUM=$work/$sheet install "$name" "$work/$name c" --medium-drive F --hand-off --emulator dosbox

@@ -8,16 +8,13 @@
 #include "assets/assets.h"
 #include "gfx/font.h"
 #include "gfx/surface.h"
+#include "support/grey_background.h"
 
 namespace {
 
 constexpr uint8_t kUntouched = 250;  // an index no primitive writes in these tests
 constexpr uint32_t kGuard = 4096;    // bytes either side of the Surface that must stay intact
 constexpr int kNone = -1;            // shade grid: pixel left as it was
-
-uint8_t GreyAt(uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>((x * 7 + y * 3) % 23);
-}
 
 // A 64,000-byte Surface with guard bands around it, and a background of known grey levels.
 class DrawTest : public ::testing::Test {
@@ -26,16 +23,10 @@ class DrawTest : public ::testing::Test {
         memory.assign(kSurfaceBytes + 2 * kGuard, kUntouched);
         savedTarget = DrawTarget;
         DrawTarget = Surface();
-        savedBackground = new Image(BackgroundImage);
-        for (uint32_t y = 0; y < kScreenHeight; ++y)
-            for (uint32_t x = 0; x < kScreenWidth; ++x)
-                BackgroundImage.pixels[y * kScreenWidth + x] = GreyAt(x, y);
     }
     void TearDown() override {
         EXPECT_TRUE(GuardsIntact());
         DrawTarget = savedTarget;
-        BackgroundImage = *savedBackground;
-        delete savedBackground;
     }
 
     uint8_t* Surface() { return memory.data() + kGuard; }
@@ -70,7 +61,7 @@ class DrawTest : public ::testing::Test {
 
     std::vector<uint8_t> memory;
     uint8_t* savedTarget = nullptr;
-    Image* savedBackground = nullptr;
+    GreyBackground greyBackground_;
 };
 
 // ---- Bevelled boxes ----

@@ -8,34 +8,20 @@
 #include "gfx/surface.h"
 #include "platform/pc/mouse_driver.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 
 namespace {
 
-std::vector<std::string> drawn;
-void Save(int32_t x, int32_t y) {
-    drawn.push_back("save " + std::to_string(x) + "," + std::to_string(y));
-}
-void Erase() {
-    drawn.push_back("erase");
-}
-void Draw(int32_t x, int32_t y) {
-    drawn.push_back("draw " + std::to_string(x) + "," + std::to_string(y));
-}
-void Move(int32_t x, int32_t y) {
-    drawn.push_back("move " + std::to_string(x) + "," + std::to_string(y));
-}
+std::vector<std::string>& drawn = PointerCalls;
 
 class MouseTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        MouseResetForTest();
-        MouseDriverInstall(true);
         drawn.clear();
-        ASSERT_EQ(MouseInit(), 0xFFFFu);
-        SetPointerRange(319, 199);
+        ASSERT_NO_FATAL_FAILURE(StartPointer());
         SetPointerPosition(160, 100);
-        SetPointerCallbacks(Save, Erase, Draw, Move);
+        SetPointerCallbacks(NotePointerSave, NotePointerErase, NotePointerDraw, NotePointerMove);
     }
     void TearDown() override {
         MouseResetForTest();

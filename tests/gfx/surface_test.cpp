@@ -12,6 +12,7 @@
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/vga.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 
 namespace {
 
@@ -88,10 +89,7 @@ class PresentTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        MouseResetForTest();
-        MouseDriverInstall(true);
-        ASSERT_EQ(MouseInit(), 0xFFFFu);
-        SetPointerRange(319, 199);
+        ASSERT_NO_FATAL_FAILURE(StartPointer());
         SetPointerPosition(kPointerX, kPointerY);
         SetPointerCallbacks(PointerSave, PointerErase, PointerDraw, PointerMove);
         savedBackBuffer_ = BackBuffer;

@@ -15,7 +15,9 @@
 #include "gui/widget.h"
 #include "platform/machine.h"
 #include "platform/pc/mouse_driver.h"
+#include "support/grey_background.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 
 namespace {
 
@@ -26,10 +28,6 @@ constexpr int kHoverShade = kTintRed - 24;
 
 using Pixels = std::set<std::pair<uint32_t, uint32_t>>;
 using Picture = std::vector<uint8_t>;
-
-uint8_t GreyAt(uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>((x * 7 + y * 3) % 23);
-}
 
 Pixels RectPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     Pixels pixels;
@@ -122,16 +120,9 @@ class EventLoopTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         MachineStart(MachineMode::kHeadless, MachineBackend{Pump, nullptr, nullptr});
-        MouseResetForTest();
-        MouseDriverInstall(true);
-        ASSERT_EQ(MouseInit(), 0xFFFFu);
-        SetPointerRange(319, 199);
+        ASSERT_NO_FATAL_FAILURE(StartPointer());
         SetPointerCallbacks(PointerSaveNoted, PointerEraseNoted, PointerDrawNoted,
                             PointerMoveNoted);
-        savedBackground = std::make_unique<Image>(BackgroundImage);
-        for (uint32_t y = 0; y < kScreenHeight; ++y)
-            for (uint32_t x = 0; x < kScreenWidth; ++x)
-                BackgroundImage.pixels[y * kScreenWidth + x] = GreyAt(x, y);
         BuildFont();
         std::memset(Screen(), kUntouched, kSurfaceBytes);
         SelectScreen();
@@ -146,7 +137,6 @@ class EventLoopTest : public MachineTest {
         atServicePoint = nullptr;
         MachineStart(MachineMode::kHeadless, MachineBackend{});
         MouseResetForTest();
-        BackgroundImage = *savedBackground;
         MachineTest::TearDown();
     }
 
@@ -163,7 +153,7 @@ class EventLoopTest : public MachineTest {
         };
     }
 
-    std::unique_ptr<Image> savedBackground;
+    GreyBackground greyBackground_;
 };
 
 // ---- Hit testing ----

@@ -20,7 +20,9 @@
 #include "gui/widget.h"
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/pit.h"
+#include "support/grey_background.h"
 #include "support/machine_fixture.h"
+#include "support/program_services.h"
 #include "sys/pool.h"
 #include "sys/timer.h"
 
@@ -42,10 +44,6 @@ constexpr int kShadeRed = 4;
 constexpr int kShadeWhite = 5;
 constexpr int kShadeOutline = 7;
 constexpr char kItemGlyph = 'M';
-
-uint8_t GreyAt(uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>((x * 7 + y * 3) % 23);
-}
 
 uint32_t OffsetAt(int32_t x, int32_t y) {
     return static_cast<uint32_t>(y) * kScreenWidth + static_cast<uint32_t>(x);
@@ -204,20 +202,8 @@ std::pair<int32_t, int32_t> PointerPosition() {
     return {x, y};
 }
 
-// Pointer callbacks that only log, and a ListBox callback that logs into the same list.
-std::vector<std::string> events;
-void LogSave(int32_t x, int32_t y) {
-    events.push_back("save " + std::to_string(x) + "," + std::to_string(y));
-}
-void LogErase() {
-    events.push_back("erase");
-}
-void LogDraw(int32_t x, int32_t y) {
-    events.push_back("draw " + std::to_string(x) + "," + std::to_string(y));
-}
-void LogMove(int32_t x, int32_t y) {
-    events.push_back("move " + std::to_string(x) + "," + std::to_string(y));
-}
+// The pointer callbacks' notes, with those of a ListBox callback in the same list.
+std::vector<std::string>& events = PointerCalls;
 
 // What a click's callback saw when it ran.
 struct CallbackSight {
@@ -241,39 +227,25 @@ class ListBoxTest : public MachineTest {
         callbackSights.clear();
         ASSERT_TRUE(PoolInit(262144));
 
-        MouseResetForTest();
-        MouseDriverInstall(true);
-        ASSERT_EQ(MouseInit(), 0xFFFFu);
-        SetPointerRange(319, 199);
+        ASSERT_NO_FATAL_FAILURE(StartPointer());
         SetPointerPosition(10, 10);
 
         BuildFont();
-        savedBackground = std::make_unique<Image>(BackgroundImage);
-        for (uint32_t y = 0; y < kScreenHeight; ++y)
-            for (uint32_t x = 0; x < kScreenWidth; ++x)
-                BackgroundImage.pixels[y * kScreenWidth + x] = GreyAt(x, y);
         savedTarget = DrawTarget;
         DrawTarget = Screen();
         std::memset(Screen(), kUntouched, kSurfaceBytes);
         ClearWidgets();
 
-        // The installer's clock: 60 ticks a second, one at every service point.
-        ASSERT_TRUE(TimerInstall());
-        TimerEnableRateMode();
-        TimerSetTickCallback(OnTick);
-        TimerSetRate(60);
-        PitStartVirtual();
+        ASSERT_NO_FATAL_FAILURE(StartInstallerClock(OnTick));
     }
 
     void TearDown() override {
-        TimerRemove();
-        TimerResetForTesting();
+        StopInstallerClock();
         script = nullptr;
         ClearWidgets();
         MouseResetForTest();
         PoolRelease();
         DrawTarget = savedTarget;
-        BackgroundImage = *savedBackground;
         MachineTest::TearDown();
     }
 
@@ -295,7 +267,7 @@ class ListBoxTest : public MachineTest {
 
     ListBox box{};
     std::string items;
-    std::unique_ptr<Image> savedBackground;
+    GreyBackground greyBackground_;
     uint8_t* savedTarget = nullptr;
 };
 
@@ -553,7 +525,7 @@ TEST_F(ListBoxTest, TheCallbackRunsBeforeTheRedrawWhichHappensEvenForTheSameItem
 TEST_F(ListBoxTest, AClickFreezesThePointerUntilTheReleaseAndPutsItBack) {
     Create(10, 0);
     box.callback = RecordCallback;
-    SetPointerCallbacks(LogSave, LogErase, LogDraw, LogMove);
+    SetPointerCallbacks(NotePointerSave, NotePointerErase, NotePointerDraw, NotePointerMove);
     PressAt(100, 90);
     ShowPointer();
     events.clear();

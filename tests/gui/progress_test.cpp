@@ -13,6 +13,7 @@
 #include "gfx/image.h"
 #include "gfx/pointer.h"
 #include "gfx/surface.h"
+#include "support/grey_background.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -24,10 +25,6 @@ constexpr uint32_t kMegabyte = 1024 * 1024;
 
 using Pixels = std::set<std::pair<uint32_t, uint32_t>>;
 using Picture = std::vector<uint8_t>;
-
-uint8_t GreyAt(uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>((x * 7 + y * 3) % 23);
-}
 
 int ShadeAt(const uint8_t* surface, uint32_t x, uint32_t y) {
     return surface[y * kScreenWidth + x] - 33 - 9 * GreyAt(x, y);
@@ -57,10 +54,6 @@ class ProgressTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         MouseResetForTest();  // no mouse: the pointer's hide and show do nothing
-        savedBackground = std::make_unique<Image>(BackgroundImage);
-        for (uint32_t y = 0; y < kScreenHeight; ++y)
-            for (uint32_t x = 0; x < kScreenWidth; ++x)
-                BackgroundImage.pixels[y * kScreenWidth + x] = GreyAt(x, y);
         BuildFont();
         backBuffer.assign(kSurfaceBytes, kUntouched);
         BackBuffer = backBuffer.data();
@@ -70,7 +63,6 @@ class ProgressTest : public MachineTest {
     void TearDown() override {
         BackBuffer = nullptr;
         DrawTarget = Screen();
-        BackgroundImage = *savedBackground;
         MachineTest::TearDown();
     }
 
@@ -104,7 +96,7 @@ class ProgressTest : public MachineTest {
         return width;
     }
 
-    std::unique_ptr<Image> savedBackground;
+    GreyBackground greyBackground_;
     std::vector<uint8_t> backBuffer;
 };
 

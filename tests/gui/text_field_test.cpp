@@ -17,6 +17,7 @@
 #include "gfx/pointer.h"
 #include "gfx/surface.h"
 #include "platform/pc/keyboard_controller.h"
+#include "support/grey_background.h"
 #include "support/machine_fixture.h"
 #include "sys/keyboard.h"
 #include "sys/timer.h"
@@ -33,10 +34,6 @@ constexpr uint32_t kX = 160, kY = 100, kWidth = 280, kHeight = 16;
 constexpr uint32_t kMinLen = 3, kMaxLen = 34;
 
 using Pixels = std::set<std::pair<uint32_t, uint32_t>>;
-
-uint8_t GreyAt(uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>((x * 7 + y * 3) % 23);
-}
 
 int ShadeAt(const uint8_t* surface, uint32_t x, uint32_t y) {
     return surface[y * kScreenWidth + x] - 33 - 9 * GreyAt(x, y);
@@ -88,10 +85,6 @@ class TextFieldTest : public MachineTest {
         MouseResetForTest();
         KeyboardResetForTest();
         ASSERT_TRUE(KeyboardInstall());
-        savedBackground = std::make_unique<Image>(BackgroundImage);
-        for (uint32_t y = 0; y < kScreenHeight; ++y)
-            for (uint32_t x = 0; x < kScreenWidth; ++x)
-                BackgroundImage.pixels[y * kScreenWidth + x] = GreyAt(x, y);
         BuildFont();
         backBuffer.assign(kSurfaceBytes, kUntouched);
         BackBuffer = backBuffer.data();
@@ -104,7 +97,6 @@ class TextFieldTest : public MachineTest {
         TickCount = 0;
         BackBuffer = nullptr;
         DrawTarget = Screen();
-        BackgroundImage = *savedBackground;
         MachineTest::TearDown();
     }
 
@@ -129,7 +121,7 @@ class TextFieldTest : public MachineTest {
     }
 
     char text[kFieldTextBytes] = {};
-    std::unique_ptr<Image> savedBackground;
+    GreyBackground greyBackground_;
     std::vector<uint8_t> backBuffer;
 };
 
@@ -300,6 +292,33 @@ TEST_F(TextFieldTest, TheTextNeverOutgrowsItsBufferWhateverMaxLenSays) {
 }
 
 // ---- The path check ----
+
+// What the field would come to hold when typed into key by key, from its first minLen characters:
+// nothing it would refuse along the way, nothing longer than it keeps.
+TEST(FieldTakesTypedTest, OnlyWhatTypingCouldGive) {
+    struct Case {
+        const char* text;
+        uint32_t maxLen;
+        uint8_t pathMode;
+        uint8_t taken;
+    } cases[] = {
+        {"C:\\", 34, 1, 1},  // the prefix alone: Install takes it
+        {"C:\\GAMES\\MV", 34, 1, 1},
+        {"C:\\games\\Mv2\\", 34, 1, 1},
+        {"C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCD", 34, 1, 1},
+        {"C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDE", 34, 1, 0},  // 35 characters
+        {"C:\\MORVANTE1", 34, 1, 0},                            // a ninth character
+        {"C:\\MY GAMES", 34, 1, 0},
+        {"C:\\A\\\\B", 34, 1, 0},
+        {"C:\\A.B", 34, 1, 0},
+        {"C:", 34, 1, 0},        // shorter than the prefix the field keeps
+        {"C:\\A\tB", 34, 0, 0},  // not a printable key, even without the path check
+        {"C:\\A B.C", 34, 0, 1},
+        {"C:\\ABCDEF", 6, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FieldTakesTyped(c.text, 3, c.maxLen, c.pathMode), c.taken) << c.text;
+}
 
 TEST(IsValidPathTest, NamesOfAtMostEightLettersAndDigitsBetweenSingleBackslashes) {
     struct PathCase {

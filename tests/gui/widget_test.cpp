@@ -12,6 +12,7 @@
 #include "gfx/pointer.h"
 #include "gfx/surface.h"
 #include "platform/pc/mouse_driver.h"
+#include "support/grey_background.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -20,10 +21,6 @@ constexpr uint8_t kUntouched = 250;  // an index no primitive writes in these te
 constexpr char kBlock[] = "\xDB";    // a solid 8 x 8 glyph: its pixels show the label's place
 
 using Pixels = std::set<std::pair<uint32_t, uint32_t>>;
-
-uint8_t GreyAt(uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>((x * 7 + y * 3) % 23);
-}
 
 Pixels RectPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     Pixels pixels;
@@ -50,10 +47,6 @@ class WidgetTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         MouseResetForTest();
-        savedBackground = std::make_unique<Image>(BackgroundImage);
-        for (uint32_t y = 0; y < kScreenHeight; ++y)
-            for (uint32_t x = 0; x < kScreenWidth; ++x)
-                BackgroundImage.pixels[y * kScreenWidth + x] = GreyAt(x, y);
         BuildFont();
         surface.assign(kSurfaceBytes, kUntouched);
         DrawTarget = surface.data();
@@ -63,7 +56,6 @@ class WidgetTest : public MachineTest {
     void TearDown() override {
         ClearWidgets();
         DrawTarget = Screen();
-        BackgroundImage = *savedBackground;
         MouseResetForTest();
         MachineTest::TearDown();
     }
@@ -89,7 +81,7 @@ class WidgetTest : public MachineTest {
     }
 
     std::vector<uint8_t> surface;
-    std::unique_ptr<Image> savedBackground;
+    GreyBackground greyBackground_;
 };
 
 TEST_F(WidgetTest, AfterClearWidgetsPollingFindsNothingToRun) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/options.h"
+#include "platform/host/script.h"
 
 namespace {
 
@@ -125,6 +126,44 @@ TEST(LaunchDocumentation, HelpListsEveryOption) {
     }
     EXPECT_EQ(Missing(TableForms(), listed), "");
     EXPECT_EQ(Missing(listed, TableForms()), "");
+}
+
+// The script commands: --help lists them from the parser's own list, README's Scripts section
+// shows the same lines, and the manual page names them under --script.
+TEST(LaunchDocumentation, ScriptCommandsAgree) {
+    std::vector<std::string> help;
+    bool inCommands = false;
+    for (const std::string& line : Lines(LaunchUsage())) {
+        if (line.rfind("  Key names:", 0) == 0) break;
+        if (inCommands) help.push_back(line.substr(line.find_first_not_of(' ')));
+        if (line.rfind("Script commands", 0) == 0) inCommands = true;
+    }
+    ASSERT_GE(help.size(), std::size(kScriptCommands)) << LaunchUsage();
+
+    std::vector<std::string> readme;
+    std::vector<std::string> lines = Lines(ReadSource("README.md"));
+    auto section = std::find(lines.begin(), lines.end(), "### Scripts");
+    ASSERT_NE(section, lines.end());
+    auto block = std::find_if(section, lines.end(),
+                              [](const std::string& line) { return line.rfind("    ", 0) == 0; });
+    for (; block != lines.end() && block->rfind("    ", 0) == 0; ++block)
+        readme.push_back(block->substr(block->find_first_not_of(' ')));
+    EXPECT_EQ(readme, help) << "README.md's Scripts section differs from --help";
+
+    // ".BI \-\-script " FILE"" and its text, which ends "(wait, move, ...)."
+    std::string manual = ReadSource("docs/morvante-install.1");
+    size_t entry = manual.find(".BI \\-\\-script ");
+    ASSERT_NE(entry, std::string::npos);
+    size_t open = manual.find('(', entry), close = manual.find(')', open);
+    ASSERT_LT(close, manual.find(".TP", entry));
+    std::string list = manual.substr(open + 1, close - open - 1);
+    std::replace(list.begin(), list.end(), '\n', ' ');
+    std::vector<std::string> named;
+    AddForms(list, &named);
+    std::vector<std::string> commands;
+    for (const ScriptCommandSpec& command : kScriptCommands) commands.push_back(command.name);
+    EXPECT_EQ(Missing(commands, named), "") << "not named in the manual page's --script";
+    EXPECT_EQ(Missing(named, commands), "") << "named in the manual page's --script, not taken";
 }
 
 }  // namespace

@@ -104,6 +104,21 @@ TEST(LaunchOptions, BadOptionsSayWhatIsWrong) {
          "--dpmi-memory takes a number of bytes up to 4294967295, not '4294967296'"},
         {{"--scale", "0"}, "--scale takes a number from 1 to 16, not '0'"},
         {{"--scale", "17"}, "--scale takes a number from 1 to 16, not '17'"},
+        {{"--unattended", "--language", "klingon", "--destination", "C:\\MV"},
+         "--language takes english, french, german, spanish or italian (or en, fr, de, es, it), "
+         "not 'klingon'"},
+        {{"--unattended", "--language", "en"},
+         "--unattended needs --language L and --destination PATH"},
+        {{"--unattended", "--destination", "C:\\MV"},
+         "--unattended needs --language L and --destination PATH"},
+        {{"--destination", "C:\\MV"},
+         "--language, --destination and --overwrite go with --unattended"},
+        {{"--overwrite"}, "--language, --destination and --overwrite go with --unattended"},
+        {{"--unattended", "--language", "en", "--destination", "C:\\MV", "--script", "s"},
+         "--unattended takes its answers from the options, not from --script"},
+        {{"--uninstall", "--unattended"}, "--uninstall takes no install options"},
+        {{"--uninstall", "--language", "de"}, "--uninstall takes no install options"},
+        {{"--ask"}, "--ask goes with --uninstall"},
     };
     for (const Case& c : cases) {
         LaunchOptions options;
@@ -111,6 +126,32 @@ TEST(LaunchOptions, BadOptionsSayWhatIsWrong) {
         EXPECT_EQ(Parse(c.args, &options, &error), ParseOutcome::kError) << c.error;
         EXPECT_EQ(error, c.error);
     }
+}
+
+// The unattended answers: every language by name or code, in any case, and the path as given
+// (the screens' rules judge it once the drives are known).
+TEST(LaunchOptions, UnattendedAnswersAreTaken) {
+    struct Case {
+        const char* language;
+        int id;
+    } cases[] = {{"english", 0}, {"FR", 1}, {"German", 2}, {"de", 2}, {"es", 3}, {"italian", 4}};
+    for (const Case& c : cases) {
+        LaunchOptions options;
+        std::string error;
+        ASSERT_EQ(Parse({"--unattended", "--language", c.language, "--destination=c:\\games\\mv",
+                         "--overwrite"},
+                        &options, &error),
+                  ParseOutcome::kRun)
+            << c.language << ": " << error;
+        EXPECT_TRUE(options.unattended);
+        EXPECT_EQ(options.language, c.id) << c.language;
+        EXPECT_EQ(options.destination, "c:\\games\\mv");
+        EXPECT_TRUE(options.overwrite);
+    }
+    LaunchOptions options;
+    std::string error;
+    ASSERT_EQ(Parse({"--uninstall", "--ask"}, &options, &error), ParseOutcome::kRun) << error;
+    EXPECT_TRUE(options.uninstall && options.ask);
 }
 
 }  // namespace

@@ -77,6 +77,16 @@ TEST(CueSheet, ReadsTheFormsThatCirculate) {
     }
     EXPECT_FALSE(CueWrite(odd, {"/a \"quoted\" name.bin"}, &text, &reason));
 
+    // Gaps at the end of the file before, as some rippers write audio: the track moves to the
+    // file with its INDEX 01, its gap counted with the track before.
+    CueSheet gaps = Parse(
+        "FILE \"1.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+        "INDEX 00 00:10:00\nFILE \"2.bin\" BINARY\nINDEX 01 00:00:00\n");
+    ASSERT_EQ(gaps.tracks.size(), 2u);
+    EXPECT_EQ(gaps.tracks[1].file, 1u);
+    EXPECT_EQ(gaps.tracks[1].index0, -1);
+    EXPECT_EQ(gaps.tracks[1].index1, 0);
+
     // Nothing but comments: a sheet, with no track.
     EXPECT_TRUE(Parse("REM only\n\n").tracks.empty());
     EXPECT_TRUE(Parse("").tracks.empty());

@@ -631,3 +631,35 @@ TEST_F(DosTest, ADeviceErrorFailsTheCallWhateverTheCriticalErrorHandlerAnswers) 
 }
 
 }  // namespace
+
+namespace {
+
+// What the run made and left is what a later removal may take: a file under its final name
+// (a copy's temporary renamed into place), a directory made, and not a file that was only moved
+// aside and deleted, nor anything on the CD-ROM drive.
+TEST_F(DosTest, TheRecordOfWhatWasMadeFollowsRenamesAndDeletes) {
+    c_.Write("c/OLD.EXE", "before the run");
+    uint16_t handle;
+    ASSERT_EQ(DosMakeDirectory("C:\\GAMES"), kDosOk);
+    ASSERT_EQ(DosCreateFile("C:\\GAMES\\MVCOPY.$$$", 0, &handle), kDosOk);
+    ASSERT_EQ(DosCloseFile(handle), kDosOk);
+    ASSERT_EQ(DosRenameFile("C:\\GAMES\\MVCOPY.$$$", "C:\\GAMES\\SETUP.EXE"), kDosOk);
+    ASSERT_EQ(DosRenameFile("C:\\OLD.EXE", "C:\\MVOLD.$$$"), kDosOk);
+    ASSERT_EQ(DosDeleteFile("C:\\MVOLD.$$$"), kDosOk);
+    ASSERT_EQ(DosCreateFile("C:\\GONE.TMP", 0, &handle), kDosOk);
+    ASSERT_EQ(DosCloseFile(handle), kDosOk);
+    ASSERT_EQ(DosDeleteFile("C:\\GONE.TMP"), kDosOk);
+    ASSERT_EQ(DosCreateFile("c:\\games\\lang.mv", 0, &handle), kDosOk);
+    ASSERT_EQ(DosCloseFile(handle), kDosOk);
+    EXPECT_NE(DosMakeDirectory("D:\\X"), kDosOk);
+
+    std::vector<std::string> made;
+    for (const DosMadeEntry& entry : DosMadeEntries())
+        made.push_back(std::string(entry.directory ? "dir " : "file ") + entry.dosPath + " " +
+                       entry.hostPath.substr(c_.path().size()));
+    EXPECT_EQ(made, (std::vector<std::string>{"dir C:\\GAMES /c/GAMES",
+                                              "file C:\\GAMES\\SETUP.EXE /c/GAMES/SETUP.EXE",
+                                              "file C:\\GAMES\\LANG.MV /c/GAMES/LANG.MV"}));
+}
+
+}  // namespace

@@ -112,6 +112,31 @@ TEST(Script, ErrorsNameTheFileTheLineAndTheReason) {
     ScriptSetTypeResolver(nullptr);
 }
 
+// The command list is what --help and README show: each command on it must be taken, with
+// arguments of the form it gives.
+TEST(Script, EveryListedCommandIsTaken) {
+    ScriptSetTypeResolver(UsLetters);
+    struct Sample {
+        const char* form;
+        const char* arguments;
+    } samples[] = {{"", ""}, {"N", "3"}, {"X Y", "10 20"}, {"NAME", "A"}, {"TEXT", "ab"}};
+    for (const ScriptCommandSpec& command : kScriptCommands) {
+        const Sample* sample = nullptr;
+        for (const Sample& s : samples)
+            if (std::string(s.form) == command.argument) sample = &s;
+        ASSERT_NE(sample, nullptr)
+            << command.name << ": no sample arguments for the form '" << command.argument << "'";
+        Script script;
+        std::string error;
+        EXPECT_TRUE(ScriptParse("t.script",
+                                std::string(command.name) + " " + sample->arguments + "\n", &script,
+                                &error))
+            << error;
+        EXPECT_FALSE(script.steps.empty()) << command.name;
+    }
+    ScriptSetTypeResolver(nullptr);
+}
+
 TEST(Script, KeyNamesFollowTheUsKeyboard) {
     struct Case {
         const char* name;
