@@ -317,7 +317,11 @@ void RecordInstall() {
     written(ManifestKind::kConfig, GameConfigPath());
     written(ManifestKind::kEntry, DesktopEntryPath());
     for (size_t i = 0; i < GameIconCount; ++i) written(ManifestKind::kIcon, IconPath(GameIcons[i]));
-    std::string error;
+    std::string error, text;
+    Manifest previous;
+    std::ifstream in(ManifestPath(), std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (ParseManifest(text, &previous, &error)) CarryOverPrevious(previous, &manifest);
     if (!WriteManifest(ManifestPath(), manifest, &error))
         Warn(error + ": --uninstall will not be able to remove this install");
 }
