@@ -20,6 +20,7 @@ uint32_t InstallTotal = 0;
 uint32_t InstallDone = 0;
 uint8_t CopyBuffer[kCopyBufferBytes];
 uint32_t InstallComplete = 0;
+uint32_t InstallBatchFiles = kInstallBatchFiles;
 void (*InstallProgressReport)(uint32_t percent) = nullptr;
 
 namespace {
@@ -142,21 +143,22 @@ namespace {
 
 // Enough to make the resets few (one pair per batch), few enough that a reinstall never needs
 // much more room than the files it replaces.
-constexpr uint32_t kBatchFiles = 1024;
 constexpr uint32_t kBatchBytes = 64u << 20;
 constexpr uint32_t kStagedDirectories = 16;
 constexpr size_t kFileNameBytes = 13;  // "NAME.EXT" and its zero
 
 struct StagedCopy {
-    uint8_t directory;  // index in StagedDirs
+    uint8_t directory;   // index in StagedDirs
+    bool previousAside;  // its previous file is in the aside directory
     char name[kFileNameBytes];
 };
 
 struct StagedDirectory {
     char path[kNameBytes];  // ends in "\"
+    bool asideMade;         // its kPreviousAsideName is there
 };
 
-StagedCopy Batch[kBatchFiles];
+StagedCopy Batch[kInstallBatchFiles];
 uint32_t BatchFiles = 0;
 uint32_t BatchBytes = 0;
 StagedDirectory StagedDirs[kStagedDirectories];
@@ -295,6 +297,7 @@ uint32_t StageDirectory(const char* directory) {
         return kStagedDirectories;
     // Recorded first: a staging directory half made is resolved with the rest.
     std::snprintf(StagedDirs[StagedDirCount].path, kNameBytes, "%s", directory);
+    StagedDirs[StagedDirCount].asideMade = false;
     ++StagedDirCount;
     if (!MakeStaging(directory, kCopyTemporaryName)) return kStagedDirectories;
     return StagedDirCount - 1;
@@ -316,8 +319,9 @@ Previous PreviousAt(const char* destination) {
 
 // One copy of the batch into its place: the previous file (if any) into the aside directory,
 // the copy under the name.
-bool Place(const StagedCopy& copy) {
-    const char* directory = StagedDirs[copy.directory].path;
+bool Place(StagedCopy& copy) {
+    StagedDirectory& staged = StagedDirs[copy.directory];
+    const char* directory = staged.path;
     char destination[kDestinationBytes], temporary[kDestinationBytes], aside[kDestinationBytes];
     if (!StagedName(destination, sizeof destination, directory, "", copy.name) ||
         !StagedName(temporary, sizeof temporary, directory, kCopyTemporaryName, copy.name) ||
@@ -327,9 +331,12 @@ bool Place(const StagedCopy& copy) {
         case Previous::kInTheWay:
             return false;
         case Previous::kReplaceable:
-            if (!MakeStaging(directory, kPreviousAsideName) ||
-                DosRenameFile(destination, aside) != kDosOk)
-                return false;
+            if (!staged.asideMade) {
+                if (!MakeStaging(directory, kPreviousAsideName)) return false;
+                staged.asideMade = true;
+            }
+            if (DosRenameFile(destination, aside) != kDosOk) return false;
+            copy.previousAside = true;
             break;
         case Previous::kNone:
             break;
@@ -347,9 +354,34 @@ uint32_t PlaceCopies() {
     // The new names on the disk before any previous file is deleted.
     ok = ok && DosResetDisk() == kDosOk;
     MachineTrace("copies placed");
-    // With every copy in place this deletes the previous files and the staging directories;
-    // after a failure it takes back what had not taken its place yet.
-    return GiveUpBatch(!ok) && ok ? 1 : 0;
+    // After a failure, what had not taken its place yet is taken back, as the next run would.
+    if (!ok) {
+        GiveUpBatch(true);
+        return 0;
+    }
+    // Every copy has its name, and the batch knows what it set aside. No directory search here:
+    // the copy list's own search goes on after this, and DOS keeps only so many.
+    char path[kDestinationBytes];
+    for (uint32_t i = 0; ok && i < BatchFiles; ++i) {
+        const StagedCopy& copy = Batch[i];
+        if (!copy.previousAside) continue;
+        ok = StagedName(path, sizeof path, StagedDirs[copy.directory].path, kPreviousAsideName,
+                        copy.name) &&
+             DosDeleteFile(path) == kDosOk;
+    }
+    for (uint32_t i = 0; ok && i < StagedDirCount; ++i) {
+        for (const char* staging : {kPreviousAsideName, kCopyTemporaryName}) {
+            if (staging == kPreviousAsideName && !StagedDirs[i].asideMade) continue;
+            ok = ok && Compose(path, sizeof path, StagedDirs[i].path, staging) &&
+                 DosRemoveDirectory(path) == kDosOk;
+        }
+    }
+    if (!ok) {
+        GiveUpBatch(false);
+        return 0;
+    }
+    BatchFiles = BatchBytes = StagedDirCount = 0;
+    return 1;
 }
 
 uint32_t ResolveLeftovers(const char* base) {
@@ -385,9 +417,10 @@ bool AddToBatch(uint32_t directory, const char* name, uint32_t bytes) {
         if (Batch[i].directory == directory && std::strcmp(Batch[i].name, name) == 0) return true;
     StagedCopy& copy = Batch[BatchFiles++];
     copy.directory = static_cast<uint8_t>(directory);
+    copy.previousAside = false;
     std::snprintf(copy.name, sizeof copy.name, "%s", name);
     BatchBytes += bytes;
-    if (BatchFiles < kBatchFiles && BatchBytes < kBatchBytes) return true;
+    if (BatchFiles < InstallBatchFiles && BatchBytes < kBatchBytes) return true;
     return PlaceCopies() != 0;
 }
 

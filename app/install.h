@@ -29,6 +29,11 @@ extern uint8_t CopyBuffer[kCopyBufferBytes];
 constexpr const char* kCopyTemporaryName = "MVCOPY.$$$";
 constexpr const char* kPreviousAsideName = "MVOLD.$$$";
 
+// How many copies a batch holds at most (and 64 MiB): InstallBatchFiles, kInstallBatchFiles
+// unless a test makes batches smaller.
+constexpr uint32_t kInstallBatchFiles = 1024;
+extern uint32_t InstallBatchFiles;
+
 // 1 once RunInstall has completed: every file is in place and on the disk.
 extern uint32_t InstallComplete;
 

@@ -428,10 +428,7 @@ DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
     VolumeEntry entry;
     if (!named.Lookup(&entry)) return kDosFileNotFound;
     // Linux opens directories as files; DOS does not.
-    if (entry.directory) {
-        NoteFailure("opening", text, EISDIR);
-        return kDosAccessDenied;
-    }
+    if (entry.directory) return kDosAccessDenied;
     if (mode != kDosOpenRead && (entry.readOnly || !named.drive->volume->Fixed())) {
         NoteFailure("opening for writing", text, entry.readOnly ? EACCES : EROFS);
         return kDosAccessDenied;
@@ -659,7 +656,19 @@ DosError DosFindFirst(const char* pattern, uint8_t attributes) {
                 search.matches.push_back(MakeFound(dots, DescribedDirectory(path, dir)));
         }
     }
-    for (const VolumeEntry& entry : MappedDriveAt(path.drive)->volume->List(dir)) {
+    Volume& volume = *MappedDriveAt(path.drive)->volume;
+    const std::string& last = path.names.back();
+    std::vector<VolumeEntry> entries;
+    if (last.find_first_of("*?") == std::string::npos) {
+        // One name can match one entry at most: a look-up finds it without reading (and
+        // describing) every entry of a large directory.
+        VolumeEntry entry;
+        if (last != "." && last != ".." && volume.Lookup(dir, last, &entry))
+            entries.push_back(std::move(entry));
+    } else {
+        entries = volume.List(dir);
+    }
+    for (const VolumeEntry& entry : entries) {
         DosFindData found = MakeFound(DosFcbToString(entry.fcb), entry);
         if (DosFcbMatches(wanted, entry.fcb) && WantedByMask(found.attribute, attributes))
             search.matches.push_back(found);

@@ -397,6 +397,26 @@ TEST_F(InstallTest, WhatAnInterruptedRunLeftIsSettledByTheNext) {
     }
 }
 
+// More files than a batch holds, in one pattern: the batch takes its places while the pattern's
+// listing is still being read, and the listing must go on to its end.
+TEST_F(InstallTest, APatternOfMoreFilesThanABatchIsCopiedWhole) {
+    InstallBatchFiles = 8;
+    Tree expected = Expected(kEnglish);
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "weapons/w%04d.sif", i);
+        medium_.Write(name, name);
+        expected[Upper(name)] = name;
+    }
+    destination_.MakeDir("MORV/WEAPONS");
+    destination_.Write("MORV/WEAPONS/W0003.SIF", "the previous version");
+    bool complete = RunInstall();
+    InstallBatchFiles = kInstallBatchFiles;
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(TreeDifferences(Installed(), expected), "");
+    EXPECT_FALSE(HasTemporary(destination_.path()));
+}
+
 // ---- Installs that fail ----
 
 TEST_F(InstallTest, AReadOnlyFileInTheWayFailsTheInstallAndStaysAsItWas) {
@@ -805,20 +825,21 @@ TEST_F(PlacingTest, AFailureAtAnyStepOfPuttingACopyInPlaceKeepsAWholeVersion) {
     } cases[] = {
         // Making the staging directory or creating the copy fails; the reset, moving the
         // previous file aside or renaming the copy into place fails and the copy is taken back;
-        // removing a staging directory fails once everything is in place (the next run does).
+        // deleting the previous file or removing a staging directory fails once everything is in
+        // place: the batch is settled as the next run would, and the copy still reports it.
         {"over a previous file",
          kPrevious,
          1,
-         {{"failed while writing", 1}, {"taken back", 3}, {"placed, staging left", 2}}},
+         {{"failed while writing", 1}, {"taken back", 3}, {"placed", 2}}},
         {"into an empty place",
          nullptr,
          1,
-         {{"failed while writing", 1}, {"taken back", 1}, {"placed, staging left", 1}}},
+         {{"failed while writing", 1}, {"taken back", 1}, {"placed", 1}}},
         // Two in a row: also the steps that take the copy back after a failed one.
         {"over a previous file, two calls in a row",
          kPrevious,
          2,
-         {{"failed while writing", 2}, {"taken back", 4}, {"placed, staging left", 4}}},
+         {{"failed while writing", 2}, {"taken back", 4}, {"placed", 3}}},
     };
     for (const Case& c : cases) {
         int calls = 0;
