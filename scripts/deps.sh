@@ -18,7 +18,7 @@ test=(libgtest-dev googletest strace clang-format xvfb xauth xdotool x11-xkb-uti
 case "${1:-test}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" "${test[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|test] [--list]" >&2; exit 2 ;;
 esac
 if [[ ${2:-} == --list ]]; then
   printf '%s\n' "${packages[@]}"
