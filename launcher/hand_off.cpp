@@ -16,10 +16,12 @@
 #include <fstream>
 #include <vector>
 
+#include "app/install.h"
 #include "assets/icons.h"
 #include "launcher/desktop_entry.h"
 #include "launcher/manifest.h"
 #include "launcher/notice.h"
+#include "launcher/run_report.h"
 #include "launcher/xdg.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
@@ -327,13 +329,10 @@ void RecordInstall() {
 }
 
 void AtExit(int status) {
-    if (status != 0) {
-        // The program's error dialog said that the installation failed; the host's cause
-        // (a read error in the image, a write the disk refused) is said here.
-        const std::string& cause = DosLastHostFailure();
-        if (!cause.empty()) Warn("the installation failed " + cause);
-        return;
-    }
+    ReportRun(status);
+    // A completed install ended by a signal on its last screen keeps the signal's status, and is
+    // still an install the game can be started from.
+    if (status != 0 && !InstallComplete) return;
     uint8_t drive = DosGetCurrentDrive();
     EmulatorSession session;
     session.mounts = plan.drives;
@@ -354,7 +353,7 @@ void AtExit(int status) {
     }
     // A signal or a closed window during the installer's own end asked for an end: the install
     // is complete and its files are written, but the emulator is not started on top of that.
-    if (plan.start && !MachineEndRequested()) StartEmulator();
+    if (plan.start && status == 0 && !MachineEndRequested()) StartEmulator();
 }
 
 }  // namespace
