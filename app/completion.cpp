@@ -13,6 +13,7 @@
 #include "gfx/surface.h"
 #include "platform/services.h"
 #include "sys/files.h"
+#include "sys/lifetime.h"
 
 namespace {
 
@@ -56,7 +57,22 @@ uint32_t WriteLanguageFile(const char* directory) {
     return SaveConfig(directory, "LANG.MV", content);
 }
 
+namespace {
+
+// The install is complete and on the disk when this screen shows: an end forced here finishes the
+// program as OK does (the shutdown, then the install directory made current), and a closed window
+// is the user leaving, not a failure. A signal keeps its own status.
+void EndCompletedInstall() {
+    int status = MachineForcedEndStatus();
+    Shutdown();
+    EnterInstallDirectory(InstallPath);
+    DosExit(static_cast<uint8_t>(status == kMachineClosedStatus ? 0 : status));
+}
+
+}  // namespace
+
 void RunCompletionScreen() {
+    SetExitRoutine(EndCompletedInstall);
     DoneOkButton.label = Message(kMsgOk);
     FadeToBackdrop();
     DrawScreenBackdrop();

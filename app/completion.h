@@ -16,7 +16,9 @@ uint32_t WritePathFile(const char* directory);
 // significant first. 1 when all 4 bytes were written, else 0.
 uint32_t WriteLanguageFile(const char* directory);
 
-// "Installation complete" and the pointer to the hardware setup; returns on OK.
+// "Installation complete" and the pointer to the hardware setup; returns on OK. An end forced
+// while it shows ends the program as a completed install: status 0 for a closed window, 128 + N
+// for signal N, in the install directory either way.
 void RunCompletionScreen();
 
 // Makes the drive of `path` ("D:\GAMES\MORVANTE\" or without the final "\") current and the

@@ -19,6 +19,7 @@
 uint32_t InstallTotal = 0;
 uint32_t InstallDone = 0;
 uint8_t CopyBuffer[kCopyBufferBytes];
+uint32_t InstallComplete = 0;
 void (*InstallProgressReport)(uint32_t percent) = nullptr;
 
 namespace {
@@ -125,41 +126,178 @@ uint32_t CopyList(const char* base, NameList list) {
     return 1;
 }
 
+RecoveryRecord Recovered;
+
 namespace {
 
-// How far the copy in progress has come: what a failure, or an end forced at that moment, must
-// undo. The previous file steps aside instead of being deleted, so that it can take its name back
-// when the copy cannot: at no moment is neither version on the disk.
-enum class CopyStage {
-    kNone,     // no copy in progress
-    kWriting,  // the temporary is being written
-    kWhole,    // the temporary is whole; the previous file (if any) has its name
-    kAside,    // the previous file is under the aside name; its name is free
-    kPlaced,   // the copy has the name; the previous file is still aside
+// ---- Copies waiting for their place ----
+//
+// A copy is written under its own name into the staging directory beside its destination
+// (kCopyTemporaryName) and waits there with the others of its batch. A batch takes its places
+// together: the disk is reset once, so every copy is on the disk before any previous file is
+// given up; then each previous file steps aside into the aside directory (kPreviousAsideName),
+// under its own name, and the copy takes its place; the disk is reset again, so the new names
+// are on the disk; only then are the previous files deleted. Whatever an end at any moment
+// leaves, the next run reads whose it is from the names alone (ResolveDirectory).
+
+// Enough to make the resets few (one pair per batch), few enough that a reinstall never needs
+// much more room than the files it replaces.
+constexpr uint32_t kBatchFiles = 1024;
+constexpr uint32_t kBatchBytes = 64u << 20;
+constexpr uint32_t kStagedDirectories = 16;
+constexpr size_t kFileNameBytes = 13;  // "NAME.EXT" and its zero
+
+struct StagedCopy {
+    uint8_t directory;  // index in StagedDirs
+    char name[kFileNameBytes];
 };
 
-struct PendingCopy {
-    CopyStage stage = CopyStage::kNone;
-    char temporary[kDestinationBytes];
-    char destination[kDestinationBytes];
-    char aside[kDestinationBytes];
+struct StagedDirectory {
+    char path[kNameBytes];  // ends in "\"
 };
-PendingCopy Pending;
 
-// Gives up the copy in progress: the previous file gets its name back, then the temporary goes.
-// Should the previous file fail to get it back, the temporary stays as well: the two whole
-// versions are all that is left, each under a name of its own. Each step is recorded as soon as
-// it is done: an end forced at the next DOS call takes back only what is left.
-void TakeBack() {
-    if (Pending.stage == CopyStage::kAside) {
-        if (DosRenameFile(Pending.aside, Pending.destination) != kDosOk) {
-            Pending.stage = CopyStage::kNone;
-            return;
-        }
-        Pending.stage = CopyStage::kWhole;
+StagedCopy Batch[kBatchFiles];
+uint32_t BatchFiles = 0;
+uint32_t BatchBytes = 0;
+StagedDirectory StagedDirs[kStagedDirectories];
+uint32_t StagedDirCount = 0;
+// The handle of the copy being written, closed if the copy is given up.
+uint32_t WritingHandle = 0;
+
+// directory + staging directory ("" for the destination itself) + name.
+bool StagedName(char* out, size_t size, const char* directory, const char* staging,
+                const char* name) {
+    char middle[kFileNameBytes + 1] = "";
+    if (*staging) std::snprintf(middle, sizeof middle, "%s\\", staging);
+    return Compose(out, size, directory, middle, name);
+}
+
+// A directory made for the batch, or there already (left by an earlier run: ResolveDirectory
+// has emptied it by then).
+bool MakeStaging(const char* directory, const char* staging) {
+    char path[kDestinationBytes];
+    if (!Compose(path, sizeof path, directory, staging)) return false;
+    return DosMakeDirectory(path) == kDosOk || IsDirectory(path);
+}
+
+void Note(RecoveredKind kind, const char* path) {
+    if (Recovered.count < kRecoveredNames) {
+        RecoveredFile& file = Recovered.files[Recovered.count];
+        file.kind = kind;
+        std::snprintf(file.path, sizeof file.path, "%s", path);
     }
-    DosDeleteFile(Pending.temporary);
-    Pending.stage = CopyStage::kNone;
+    ++Recovered.count;
+}
+
+// Whether anything (a file, a directory) has `path`'s name.
+bool Exists(const char* path) {
+    DirListing listing;
+    bool found = ListingOpen(&listing, path, kListingAttributes) != 0;
+    ListingClose(&listing);
+    return found;
+}
+
+// Every file in `directory` + `staging`, handed to `each` by name; true when each answered true.
+template <typename Each>
+bool EachStaged(const char* directory, const char* staging, Each each) {
+    char pattern[kDestinationBytes];
+    if (!StagedName(pattern, sizeof pattern, directory, staging, "*.*")) return false;
+    DirListing listing;
+    bool ok = true;
+    if (ListingOpen(&listing, pattern, kDosAttrHidden | kDosAttrSystem)) {
+        do ok = each(ListingName(&listing)) && ok;
+        while (ListingNext(&listing));
+    }
+    ListingClose(&listing);
+    return ok;
+}
+
+// What a staging directory holds is whose its name says: in the aside directory, the previous
+// version of the file of the same name beside it; in the copy directory, a copy that never took
+// its place. A previous file steps aside before its copy takes the name, so a previous version
+// whose copy no longer waits and whose name is taken was replaced: it is deleted; one whose name
+// is free takes it back. A copy that waits is deleted (the install copies it again), unless its
+// previous version could not get its name back (another file took it meanwhile): both stay then,
+// and that is a failure. A staging name that is a file is a leftover of its own (an older
+// installer's temporary): it is deleted. `report` keeps what happened to previous versions for
+// the launcher to tell.
+bool ResolveDirectory(const char* directory, bool report) {
+    char asides[kDestinationBytes], copies[kDestinationBytes];
+    if (!Compose(asides, sizeof asides, directory, kPreviousAsideName) ||
+        !Compose(copies, sizeof copies, directory, kCopyTemporaryName))
+        return false;
+    bool ok = true;
+    for (const char* path : {asides, copies})
+        if (Exists(path) && !IsDirectory(path)) ok = DosDeleteFile(path) == kDosOk && ok;
+    bool hasCopies = IsDirectory(copies);
+    if (IsDirectory(asides)) {
+        ok = EachStaged(
+                 directory, kPreviousAsideName,
+                 [&](const char* name) {
+                     char aside[kDestinationBytes], copy[kDestinationBytes],
+                         target[kDestinationBytes];
+                     if (!StagedName(aside, sizeof aside, directory, kPreviousAsideName, name) ||
+                         !StagedName(copy, sizeof copy, directory, kCopyTemporaryName, name) ||
+                         !Compose(target, sizeof target, directory, name))
+                         return false;
+                     bool copyWaits = hasCopies && Exists(copy);
+                     if (Exists(target) && !copyWaits) {
+                         if (DosDeleteFile(aside) != kDosOk) return false;
+                         if (report) Note(RecoveredKind::kRemoved, target);
+                         return true;
+                     }
+                     if (DosRenameFile(aside, target) != kDosOk) return false;
+                     if (report) Note(RecoveredKind::kRestored, target);
+                     return true;
+                 }) &&
+             ok;
+        ok = DosRemoveDirectory(asides) == kDosOk && ok;
+    }
+    if (hasCopies) {
+        bool asidesLeft = IsDirectory(asides);
+        ok = EachStaged(
+                 directory, kCopyTemporaryName,
+                 [&](const char* name) {
+                     char copy[kDestinationBytes], aside[kDestinationBytes];
+                     if (!StagedName(copy, sizeof copy, directory, kCopyTemporaryName, name) ||
+                         !StagedName(aside, sizeof aside, directory, kPreviousAsideName, name))
+                         return false;
+                     // Its previous version is still aside: the two are all that is left.
+                     if (asidesLeft && Exists(aside)) return false;
+                     return DosDeleteFile(copy) == kDosOk;
+                 }) &&
+             ok;
+        ok = DosRemoveDirectory(copies) == kDosOk && ok;
+    }
+    return ok;
+}
+
+// Gives the batch up: every directory it staged is resolved as the next run would, so copies
+// that took their places stay and the others leave their previous files as they were.
+bool GiveUpBatch(bool report) {
+    if (WritingHandle != 0) {
+        FileClose(WritingHandle);
+        WritingHandle = 0;
+    }
+    bool ok = true;
+    for (uint32_t i = 0; i < StagedDirCount; ++i)
+        ok = ResolveDirectory(StagedDirs[i].path, report) && ok;
+    BatchFiles = BatchBytes = StagedDirCount = 0;
+    return ok;
+}
+
+// The index of `directory` among the batch's, staged for copies; kStagedDirectories when it
+// cannot be (the table is full, the staging directory cannot be made).
+uint32_t StageDirectory(const char* directory) {
+    for (uint32_t i = 0; i < StagedDirCount; ++i)
+        if (std::strcmp(StagedDirs[i].path, directory) == 0) return i;
+    if (StagedDirCount == kStagedDirectories || std::strlen(directory) >= kNameBytes)
+        return kStagedDirectories;
+    // Recorded first: a staging directory half made is resolved with the rest.
+    std::snprintf(StagedDirs[StagedDirCount].path, kNameBytes, "%s", directory);
+    ++StagedDirCount;
+    if (!MakeStaging(directory, kCopyTemporaryName)) return kStagedDirectories;
+    return StagedDirCount - 1;
 }
 
 enum class Previous { kNone, kReplaceable, kInTheWay };
@@ -176,89 +314,156 @@ Previous PreviousAt(const char* destination) {
     return Previous::kReplaceable;
 }
 
-// DOS renames only onto a free name: the previous file steps aside, the whole temporary takes its
-// name, and only then is the previous file deleted. A step that fails takes the copy back. A
-// previous file that cannot be deleted at the end is a failure as well, though the copy is in
-// place: it stays under the aside name, which no other copy can then use.
-bool PutInPlace() {
-    switch (PreviousAt(Pending.destination)) {
+// One copy of the batch into its place: the previous file (if any) into the aside directory,
+// the copy under the name.
+bool Place(const StagedCopy& copy) {
+    const char* directory = StagedDirs[copy.directory].path;
+    char destination[kDestinationBytes], temporary[kDestinationBytes], aside[kDestinationBytes];
+    if (!StagedName(destination, sizeof destination, directory, "", copy.name) ||
+        !StagedName(temporary, sizeof temporary, directory, kCopyTemporaryName, copy.name) ||
+        !StagedName(aside, sizeof aside, directory, kPreviousAsideName, copy.name))
+        return false;
+    switch (PreviousAt(destination)) {
         case Previous::kInTheWay:
-            TakeBack();
             return false;
         case Previous::kReplaceable:
-            if (DosRenameFile(Pending.destination, Pending.aside) != kDosOk) {
-                TakeBack();
+            if (!MakeStaging(directory, kPreviousAsideName) ||
+                DosRenameFile(destination, aside) != kDosOk)
                 return false;
-            }
-            Pending.stage = CopyStage::kAside;
             break;
         case Previous::kNone:
             break;
     }
-    if (DosRenameFile(Pending.temporary, Pending.destination) != kDosOk) {
-        TakeBack();
-        return false;
-    }
-    bool hadPrevious = Pending.stage == CopyStage::kAside;
-    Pending.stage = CopyStage::kPlaced;
-    bool previousGone = !hadPrevious || DosDeleteFile(Pending.aside) == kDosOk;
-    Pending.stage = CopyStage::kNone;
-    return previousGone;
+    return DosRenameFile(temporary, destination) == kDosOk;
 }
 
 }  // namespace
 
-void AbandonInstall() {
-    switch (Pending.stage) {
-        case CopyStage::kNone:
-            return;
-        case CopyStage::kPlaced:
-            DosDeleteFile(Pending.aside);
-            Pending.stage = CopyStage::kNone;
-            return;
-        default:
-            TakeBack();
-            return;
-    }
+uint32_t PlaceCopies() {
+    if (BatchFiles == 0 && StagedDirCount == 0) return 1;
+    MachineTrace("place copies");
+    bool ok = DosResetDisk() == kDosOk;
+    for (uint32_t i = 0; ok && i < BatchFiles; ++i) ok = Place(Batch[i]);
+    // The new names on the disk before any previous file is deleted.
+    ok = ok && DosResetDisk() == kDosOk;
+    MachineTrace("copies placed");
+    // With every copy in place this deletes the previous files and the staging directories;
+    // after a failure it takes back what had not taken its place yet.
+    return GiveUpBatch(!ok) && ok ? 1 : 0;
 }
 
-uint32_t CopyFile(const char* base, const char* relative) {
+uint32_t ResolveLeftovers(const char* base) {
+    bool ok = ResolveDirectory(base, true);
+    auto resolveList = [&](NameList list) {
+        char plain[kNameBytes], directory[kNameBytes];
+        for (uint32_t i = 0; i < kNameListLimit && list[i] != nullptr; ++i) {
+            if (!Compose(plain, sizeof plain, base, list[i]) ||
+                !Compose(directory, sizeof directory, plain, "\\")) {
+                ok = false;
+                continue;
+            }
+            if (IsDirectory(plain)) ok = ResolveDirectory(directory, true) && ok;
+        }
+    };
+    resolveList(CommonDirs);
+    // Every language's: an earlier run may have been in another one.
+    for (LanguageId language = 0; language < kLanguageCount; ++language)
+        resolveList(LanguageDirs(language));
+    return ok ? 1 : 0;
+}
+
+void AbandonInstall() {
+    GiveUpBatch(true);
+}
+
+namespace {
+
+// Adds a file written into `directory`'s staging directory to the batch; the batch takes its
+// places when it is full.
+bool AddToBatch(uint32_t directory, const char* name, uint32_t bytes) {
+    for (uint32_t i = 0; i < BatchFiles; ++i)
+        if (Batch[i].directory == directory && std::strcmp(Batch[i].name, name) == 0) return true;
+    StagedCopy& copy = Batch[BatchFiles++];
+    copy.directory = static_cast<uint8_t>(directory);
+    std::snprintf(copy.name, sizeof copy.name, "%s", name);
+    BatchBytes += bytes;
+    if (BatchFiles < kBatchFiles && BatchBytes < kBatchBytes) return true;
+    return PlaceCopies() != 0;
+}
+
+// Splits base + `relative` into its directory (ending in "\") and its last name.
+bool SplitDestination(const char* base, const char* relative, char* directory, const char** name) {
     char prefix[kNameBytes];
-    if (std::strlen(relative) >= sizeof prefix) return 0;
+    if (std::strlen(relative) >= sizeof prefix) return false;
     DirectoryPrefix(relative, prefix);
-    // The temporary and the aside name go beside the destination: a rename cannot move a file
-    // between directories.
-    PendingCopy names;
-    if (!Compose(names.destination, sizeof names.destination, base, relative) ||
-        !Compose(names.temporary, sizeof names.temporary, base, prefix, kCopyTemporaryName) ||
-        !Compose(names.aside, sizeof names.aside, base, prefix, kPreviousAsideName))
-        return 0;
+    *name = relative + std::strlen(prefix);
+    return std::strlen(*name) < kFileNameBytes && Compose(directory, kNameBytes, base, prefix);
+}
+
+// Stages `directory` for a copy, making room first when the batch has no place for it.
+uint32_t StageFor(const char* directory) {
+    uint32_t staged = StageDirectory(directory);
+    if (staged != kStagedDirectories || StagedDirCount < kStagedDirectories) return staged;
+    if (!PlaceCopies()) return kStagedDirectories;
+    return StageDirectory(directory);
+}
+
+}  // namespace
+
+uint32_t CopyFile(const char* base, const char* relative) {
+    char directory[kNameBytes];
+    const char* name = nullptr;
+    char temporary[kDestinationBytes];
+    if (!SplitDestination(base, relative, directory, &name)) return 0;
 
     char trace[kNameBytes + 8];
     std::snprintf(trace, sizeof trace, "copy %s", relative);
     MachineTrace(trace);
     uint32_t source = FileOpenRead(relative);
     if (source == 0) return 0;
-    uint32_t target = FileCreate(names.temporary);
-    if (target == 0) {
+    uint32_t staged = StageFor(directory);
+    if (staged == kStagedDirectories ||
+        !StagedName(temporary, sizeof temporary, directory, kCopyTemporaryName, name)) {
         FileClose(source);
+        GiveUpBatch(true);
         return 0;
     }
-    Pending = names;
-    Pending.stage = CopyStage::kWriting;
-    bool copied = CopyContents(source, target);
+    WritingHandle = FileCreate(temporary);
+    if (WritingHandle == 0) {
+        FileClose(source);
+        GiveUpBatch(true);
+        return 0;
+    }
+    uint32_t before = InstallDone;
+    bool copied = CopyContents(source, WritingHandle);
     FileClose(source);
     // A close that fails may have lost buffered data: the copy is not known to be whole.
+    uint32_t target = WritingHandle;
+    WritingHandle = 0;
     copied = FileClose(target) != 0 && copied;
     if (!copied) {
-        TakeBack();
+        GiveUpBatch(true);
         return 0;
     }
-    Pending.stage = CopyStage::kWhole;
-    return PutInPlace() ? 1 : 0;
+    return AddToBatch(staged, name, InstallDone - before) ? 1 : 0;
 }
 
-bool RunInstall() {
+uint32_t StageConfigFiles(const char* base) {
+    uint32_t staged = StageFor(base);
+    char staging[kNameBytes];
+    if (staged == kStagedDirectories ||
+        !Compose(staging, sizeof staging, base, kCopyTemporaryName, "\\") ||
+        !WritePathFile(staging) || !WriteLanguageFile(staging) ||
+        !AddToBatch(staged, "PATH.MV", 4) || !AddToBatch(staged, "LANG.MV", 4)) {
+        GiveUpBatch(true);
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+bool InstallSteps() {
     FadeToBackdrop();
     DrawScreenBackdrop();
     DeclineFlag = 0;
@@ -286,14 +491,36 @@ bool RunInstall() {
     ShownLook.reset();
     ShowProgress();  // the empty bar
 
-    if (!CreateDirectories(InstallPath, CommonDirs) ||
+    // What an interrupted run left is settled before anything new is staged beside it.
+    if (!ResolveLeftovers(InstallPath) || !CreateDirectories(InstallPath, CommonDirs) ||
         !CreateDirectories(InstallPath, languageDirs))
         return false;
-    // Written before the copy, so that they are there even when a later file fails.
-    if (!WritePathFile(InstallPath) || !WriteLanguageFile(InstallPath)) return false;
-    if (!CopyList(InstallPath, CommonFiles) || !CopyList(InstallPath, languageFiles)) return false;
+    // In place before the copy, so that they are there even when a later file fails.
+    if (!StageConfigFiles(InstallPath) || !PlaceCopies()) return false;
+    if (!CopyList(InstallPath, CommonFiles) || !CopyList(InstallPath, languageFiles) ||
+        !PlaceCopies())
+        return false;
+    // The deletions and the staging directories' removal too: nothing of the install is left to
+    // come back after a power cut.
+    if (DosResetDisk() != kDosOk) return false;
     MachineTrace("copy done");
 
     WaitTicks(kFinalPauseTicks);
     return true;
+}
+
+}  // namespace
+
+bool RunInstall() {
+    InstallComplete = 0;
+    // The reason the launcher names is this attempt's, not one the user has left behind.
+    DosNoteHostFailure("");
+    if (InstallSteps()) {
+        InstallComplete = 1;
+        return true;
+    }
+    // A step that failed before its batch was staged leaves nothing; one that failed after has
+    // given its batch up already.
+    GiveUpBatch(true);
+    return false;
 }

@@ -16,10 +16,12 @@
 #include <fstream>
 #include <vector>
 
+#include "app/install.h"
 #include "assets/icons.h"
 #include "launcher/desktop_entry.h"
 #include "launcher/manifest.h"
 #include "launcher/notice.h"
+#include "launcher/run_report.h"
 #include "launcher/xdg.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
@@ -317,19 +319,20 @@ void RecordInstall() {
     written(ManifestKind::kConfig, GameConfigPath());
     written(ManifestKind::kEntry, DesktopEntryPath());
     for (size_t i = 0; i < GameIconCount; ++i) written(ManifestKind::kIcon, IconPath(GameIcons[i]));
-    std::string error;
+    std::string error, text;
+    Manifest previous;
+    std::ifstream in(ManifestPath(), std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (ParseManifest(text, &previous, &error)) CarryOverPrevious(previous, &manifest);
     if (!WriteManifest(ManifestPath(), manifest, &error))
         Warn(error + ": --uninstall will not be able to remove this install");
 }
 
 void AtExit(int status) {
-    if (status != 0) {
-        // The program's error dialog said that the installation failed; the host's cause
-        // (a read error in the image, a write the disk refused) is said here.
-        const std::string& cause = DosLastHostFailure();
-        if (!cause.empty()) Warn("the installation failed " + cause);
-        return;
-    }
+    ReportRun(status);
+    // A completed install ended by a signal on its last screen keeps the signal's status, and is
+    // still an install the game can be started from.
+    if (status != 0 && !InstallComplete) return;
     uint8_t drive = DosGetCurrentDrive();
     EmulatorSession session;
     session.mounts = plan.drives;
@@ -350,7 +353,7 @@ void AtExit(int status) {
     }
     // A signal or a closed window during the installer's own end asked for an end: the install
     // is complete and its files are written, but the emulator is not started on top of that.
-    if (plan.start && !MachineEndRequested()) StartEmulator();
+    if (plan.start && status == 0 && !MachineEndRequested()) StartEmulator();
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ struct EmulatorCommand {
 struct HandOffPlan {
     std::vector<EmulatorMount> drives;  // the fixed drives and the medium, as the machine has them
     bool start = false;                 // start the emulator on the hardware setup
-    std::string emulator;               // --emulator CMD; empty: the first one found on PATH
+    std::string emulator;               // --emulator CMD; empty: as FindEmulator looks
     // A CUE sheet the emulator mounts in place of the medium's image, written beside the
     // configuration; empty: it mounts the image as it is.
     std::string mediumSheet;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "launcher/xdg.h"
@@ -168,6 +169,47 @@ bool HashedItem(ManifestKind kind, const std::string& dosPath, const std::string
     item->dosPath = dosPath;
     item->hostPath = hostPath;
     return HashFile(hostPath, &item->size, &item->sha256);
+}
+
+namespace {
+
+// Whether `path` is `dir` or lies below it.
+bool Within(const std::string& path, const std::string& dir) {
+    return path == dir || path.rfind(dir + "/", 0) == 0;
+}
+
+}  // namespace
+
+void CarryOverPrevious(const Manifest& previous, Manifest* next) {
+    std::string installDir;
+    std::set<std::string> named;
+    for (const ManifestItem& item : next->items) {
+        named.insert(item.hostPath);
+        const std::string tail = "/PATH.MV";
+        if (installDir.empty() && item.kind == ManifestKind::kFile &&
+            item.hostPath.size() > tail.size() &&
+            item.hostPath.compare(item.hostPath.size() - tail.size(), tail.size(), tail) == 0)
+            installDir = item.hostPath.substr(0, item.hostPath.size() - tail.size());
+    }
+    if (installDir.empty()) return;
+    std::vector<ManifestItem> carried;
+    for (const ManifestItem& item : previous.items) {
+        if (named.count(item.hostPath)) continue;
+        std::error_code code;
+        if (item.kind == ManifestKind::kDirectory) {
+            bool related = Within(installDir, item.hostPath) || Within(item.hostPath, installDir);
+            if (related && std::filesystem::is_directory(item.hostPath, code))
+                carried.push_back(item);
+        } else if (item.kind == ManifestKind::kFile && Within(item.hostPath, installDir)) {
+            uint64_t size = 0;
+            std::string sha256;
+            if (HashFile(item.hostPath, &size, &sha256) && size == item.size &&
+                sha256 == item.sha256)
+                carried.push_back(item);
+        }
+    }
+    // Directories before what they hold: the carried ones are the older.
+    next->items.insert(next->items.begin(), carried.begin(), carried.end());
 }
 
 std::string FormatManifest(const Manifest& manifest) {

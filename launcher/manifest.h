@@ -52,6 +52,13 @@ bool ParseManifest(const std::string& text, Manifest* manifest, std::string* err
 // then the directory synced: after a crash it is the old manifest or the new, whole.
 bool WriteManifest(const std::string& path, const Manifest& manifest, std::string* error);
 
+// A reinstall into the place of the previous install finds its directories made already, and
+// may leave files of it it does not write again (another language's): the new manifest takes
+// over from the previous one its directories that hold the new install directory or lie in it,
+// and its files in that directory that are still as that install wrote them, so that a removal
+// takes the whole of both. The install directory is the one holding the new PATH.MV.
+void CarryOverPrevious(const Manifest& previous, Manifest* next);
+
 // An item of the kind, with the size and hash of the host file; false when it cannot be read.
 bool HashedItem(ManifestKind kind, const std::string& dosPath, const std::string& hostPath,
                 ManifestItem* item);

@@ -56,7 +56,7 @@ bool ParseDrive(const std::string& text, DriveOption* drive, std::string* error)
     return true;
 }
 
-const LaunchOptionSpec kOptions[] = {
+const LaunchOptionRow kOptions[] = {
     {"--medium", "DIR|IMAGE",
      "the installer's medium: a directory, an ISO image, a CUE sheet or a disc device (default: "
      "the current directory); it is the current drive at start, a CD-ROM drive, at the first "
@@ -256,7 +256,7 @@ const char kUsageTail[] =
 constexpr size_t kHelpColumn = 22;
 constexpr size_t kHelpWidth = 80;
 
-std::string OptionForm(const LaunchOptionSpec& option) {
+std::string OptionForm(const LaunchOptionRow& option) {
     std::string form = option.name;
     if (option.argument) form += std::string(" ") + option.argument;
     return form;
@@ -295,15 +295,15 @@ std::string MakeUsage() {
         AppendHelpEntry(forms, kOptions[i].help, &text);
     }
     text += kScriptHead;
-    for (const ScriptCommandSpec& command : kScriptCommands)
+    for (const ScriptCommandRow& command : kScriptCommands)
         AppendHelpEntry(command.argument[0] ? std::string(command.name) + " " + command.argument
                                             : std::string(command.name),
                         command.help, &text);
     return text + kUsageTail;
 }
 
-const LaunchOptionSpec* FindOption(const std::string& name) {
-    for (const LaunchOptionSpec& option : kOptions)
+const LaunchOptionRow* FindOption(const std::string& name) {
+    for (const LaunchOptionRow& option : kOptions)
         if (name == option.name) return &option;
     return nullptr;
 }
@@ -356,7 +356,7 @@ bool CheckModes(const LaunchOptions& options, std::string* error) {
 
 }  // namespace
 
-std::span<const LaunchOptionSpec> LaunchOptionTable() {
+std::span<const LaunchOptionRow> LaunchOptionTable() {
     return kOptions;
 }
 
@@ -388,7 +388,7 @@ ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const LaunchOptionSpec* option = FindOption(name);
+        const LaunchOptionRow* option = FindOption(name);
         if (option == nullptr) {
             *error = "unknown option '" + std::string(argv[i]) + "'";
             return ParseOutcome::kError;

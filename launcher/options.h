@@ -53,7 +53,7 @@ enum class ParseOutcome { kRun, kHelp, kVersion, kError };
 
 // One option of the command line. Its value comes as the next word or after "=" in the same
 // word (--shots=out); an option without a value form refuses one given after "=".
-struct LaunchOptionSpec {
+struct LaunchOptionRow {
     const char* name;      // "--medium"
     const char* argument;  // the value's form, "DIR|IMAGE"; nullptr: the option takes none
     // What the option does, one sentence for --help (wrapped there). nullptr: the option is
@@ -66,7 +66,7 @@ struct LaunchOptionSpec {
 };
 
 // Every option, in the order --help lists them.
-std::span<const LaunchOptionSpec> LaunchOptionTable();
+std::span<const LaunchOptionRow> LaunchOptionTable();
 
 ParseOutcome ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
                                 std::string* error);

@@ -30,6 +30,8 @@ bool inServicePoint = false;
 
 // Set while the termination callback runs: its own DOS calls are service points too.
 bool terminating = false;
+// The status of the forced end whose callback runs (0: none).
+int forcedStatus = 0;
 
 void RunTerminationCallback() {
     if (TerminationRoutine routine = ExtenderTerminationCallback()) routine();
@@ -45,6 +47,7 @@ void HandleTermination() {
     int status = pendingTermination.exchange(0);
     if (status == 0) return;
     terminating = true;
+    forcedStatus = status;
     RunTerminationCallback();
     // The program has swapped its routine for the minimal one by now: a second forced end
     // runs only that.
@@ -136,7 +139,11 @@ void MachineRequestTermination(int status) {
 }
 
 bool MachineEndRequested() {
-    return pendingTermination.load() != 0;
+    return pendingTermination.load() != 0 || forcedStatus != 0;
+}
+
+int MachineForcedEndStatus() {
+    return forcedStatus;
 }
 
 void MachineTrace(const char* event) {

@@ -44,9 +44,15 @@ uint64_t MachineServiceCount();
 // which keeps its own status. Safe to call from a signal handler.
 void MachineRequestTermination(int status);
 
-// True when a forced end was asked for and is waiting for the program's own end: the exit keeps
-// the program's status, but nothing new should start after it.
+// True when a forced end was asked for and is waiting for the program's own end (the exit keeps
+// the program's status), or when the termination callback of one runs: nothing new should start
+// after the exit.
 bool MachineEndRequested();
+
+// While the termination callback runs: the status the forced end ends the process with (128 + the
+// signal's number, kMachineClosedStatus for a closed window), should the callback return. 0 when
+// no forced end is being handled. A callback that ends the process itself chooses its status.
+int MachineForcedEndStatus();
 
 // Appends one line to the file named by the environment variable MORVANTE_TRACE, if set:
 // what end-to-end tests wait on instead of guessing with sleeps. When the event equals the

@@ -6,8 +6,8 @@
 #                          (scripts/test.sh); the default
 set -euo pipefail
 
-run=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libcdio-dev libiso9660-dev libssl-dev
-     nasm xorriso dosbox)
+run=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev libcdio-dev
+     libiso9660-dev libssl-dev nasm xorriso dosbox)
 # The window tests drive a real X server (Xvfb, openbox, xdotool, ImageMagick); the package is
 # built with debhelper and checked with lintian; fuzzing needs clang's libFuzzer.
 test=(libgtest-dev googletest strace clang-format xvfb xauth xdotool x11-xkb-utils x11-utils

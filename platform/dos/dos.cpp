@@ -65,6 +65,13 @@ DosError NewHandle(std::unique_ptr<VolumeFile> file, uint8_t access, uint16_t* h
 
 // ---- Device errors ----
 
+// Keeps the host's reason for a failed call: the program's dialog cannot say it, the launcher
+// does once the window is gone.
+void NoteFailure(const char* operation, const std::string& dosName, int error) {
+    DosNoteHostFailure(std::string(operation) + " " + Cp437ToUtf8(dosName.c_str()) + ": " +
+                       std::strerror(error));
+}
+
 bool IsDeviceError(int error) {
     return error == EIO || error == ENXIO || error == ENODEV || error == ENOMEDIUM;
 }
@@ -333,9 +340,37 @@ DosError DosMakeDirectory(const char* text) {
     int hostError = 0;
     if (HostCall(
             true, [&](int* e) { return Status(volume.MakeDirectory(named.dir, named.name()), e); },
-            &hostError) < 0)
+            &hostError) < 0) {
+        NoteFailure("creating the directory", text, hostError);
         return FromErrno(hostError, kDosPathNotFound);
+    }
     DosRecordMade(named, true);
+    return kDosOk;
+}
+
+DosError DosRemoveDirectory(const char* text) {
+    MachineServicePoint();
+    DosNamedEntry named;
+    DosError error = DosResolveParent(text, &named);
+    if (error != kDosOk) return error == kDosFileNotFound ? kDosPathNotFound : error;
+    if (!named.drive->volume->Fixed()) return kDosAccessDenied;
+    VolumeEntry entry;
+    if (!named.Lookup(&entry) || !entry.directory) return kDosPathNotFound;
+    // A drive's current directory stays: DOS refuses to remove it.
+    const Drive* drive = named.drive;
+    std::vector<std::string> names = named.path.names;
+    if (drive->currentDirectory.size() >= names.size() &&
+        std::equal(names.begin(), names.end(), drive->currentDirectory.begin()))
+        return kDosAccessDenied;
+    Volume& volume = *named.drive->volume;
+    int hostError = 0;
+    if (HostCall(
+            true, [&](int* e) { return Status(volume.RemoveDirectory(named.dir, entry), e); },
+            &hostError) < 0) {
+        NoteFailure("removing the directory", text, hostError);
+        return FromErrno(hostError, kDosPathNotFound);
+    }
+    DosRecordRemovedDirectory(named);
     return kDosOk;
 }
 
@@ -372,8 +407,10 @@ DosError DosCreateFile(const char* text, uint8_t attributes, uint16_t* handle) {
                                             readOnly, &file),
                               e);
             },
-            &hostError) < 0)
+            &hostError) < 0) {
+        NoteFailure("creating", text, hostError);
         return FromErrno(hostError, kDosPathNotFound);
+    }
     // A file's creation is a moment a test may need to act at (MORVANTE_TRACE_STOP): a copy's
     // temporary is on the disk from here on.
     MachineTrace((std::string("create ") + text).c_str());
@@ -391,9 +428,14 @@ DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
     VolumeEntry entry;
     if (!named.Lookup(&entry)) return kDosFileNotFound;
     // Linux opens directories as files; DOS does not.
-    if (entry.directory) return kDosAccessDenied;
-    if (mode != kDosOpenRead && (entry.readOnly || !named.drive->volume->Fixed()))
+    if (entry.directory) {
+        NoteFailure("opening", text, EISDIR);
         return kDosAccessDenied;
+    }
+    if (mode != kDosOpenRead && (entry.readOnly || !named.drive->volume->Fixed())) {
+        NoteFailure("opening for writing", text, entry.readOnly ? EACCES : EROFS);
+        return kDosAccessDenied;
+    }
     VolumeAccess wanted = mode == kDosOpenRead    ? VolumeAccess::kRead
                           : mode == kDosOpenWrite ? VolumeAccess::kWrite
                                                   : VolumeAccess::kReadWrite;
@@ -402,8 +444,10 @@ DosError DosOpenFile(const char* text, uint8_t access, uint16_t* handle) {
     int hostError = 0;
     if (HostCall(
             mode != kDosOpenRead,
-            [&](int* e) { return Status(volume.Open(entry, wanted, &file), e); }, &hostError) < 0)
+            [&](int* e) { return Status(volume.Open(entry, wanted, &file), e); }, &hostError) < 0) {
+        NoteFailure("opening", text, hostError);
         return FromErrno(hostError, kDosFileNotFound);
+    }
     return NewHandle(std::move(file), mode, handle, FullDosName(named.path));
 }
 
@@ -413,6 +457,7 @@ DosError DosCloseFile(uint16_t handle) {
     if (file == nullptr) return kDosInvalidHandle;
     int result = file->file->Close();
     file->file.reset();
+    if (result != 0) NoteFailure("closing", file->name, result);
     return result == 0 ? kDosOk : kDosGeneralFailure;
 }
 
@@ -467,6 +512,7 @@ DosError DosWriteFile(uint16_t handle, const void* buffer, uint16_t count, uint1
             },
             &hostError);
         if (put < 0) {
+            NoteFailure("writing", file->name, hostError);
             // A full disk is not an error to DOS: the write is just short.
             if (hostError == ENOSPC || hostError == EDQUOT || hostError == EFBIG) break;
             return FromErrno(hostError, kDosAccessDenied);
@@ -515,8 +561,10 @@ DosError DosDeleteFile(const char* text) {
     int hostError = 0;
     if (HostCall(
             true, [&](int* e) { return Status(volume.Delete(named.dir, entry), e); }, &hostError) <
-        0)
+        0) {
+        NoteFailure("deleting", text, hostError);
         return FromErrno(hostError, kDosFileNotFound);
+    }
     DosRecordDeleted(named);
     return kDosOk;
 }
@@ -538,10 +586,30 @@ DosError DosRenameFile(const char* fromText, const char* toText) {
     if (HostCall(
             true,
             [&](int* e) { return Status(volume.Rename(from.dir, source, to.dir, to.name()), e); },
-            &hostError) < 0)
+            &hostError) < 0) {
+        NoteFailure("renaming", std::string(fromText) + " to " + toText, hostError);
         return FromErrno(hostError, kDosFileNotFound);
+    }
     DosRecordRenamed(from, to);
     return kDosOk;
+}
+
+DosError DosResetDisk() {
+    MachineServicePoint();
+    DosError result = kDosOk;
+    for (uint8_t number = 0; number < 26; ++number) {
+        Drive* drive = MappedDriveAt(number);
+        if (drive == nullptr || !drive->volume->Fixed()) continue;
+        Volume& volume = *drive->volume;
+        int hostError = 0;
+        if (HostCall(
+                true, [&](int* e) { return Status(volume.Flush(), e); }, &hostError) < 0) {
+            NoteFailure("writing to the disk of drive",
+                        std::string(1, static_cast<char>('A' + number)) + ":", hostError);
+            result = kDosGeneralFailure;
+        }
+    }
+    return result;
 }
 
 DosError DosIsDriveRemovable(uint8_t number, bool* removable) {

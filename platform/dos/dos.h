@@ -1,5 +1,6 @@
 // DOS services (INT 21h), as the program calls them:
 //
+//   0Dh  disk reset: flush every buffer    DosResetDisk
 //   0Eh  select current drive              DosSelectDrive
 //   19h  get current drive                 DosGetCurrentDrive
 //   1Ah  set disk transfer area            DosSetDta
@@ -7,6 +8,7 @@
 //   35h  get interrupt vector              DosGetVector
 //   36h  get free disk space               DosGetFreeSpace
 //   39h  create directory                  DosMakeDirectory
+//   3Ah  remove directory (empty)          DosRemoveDirectory
 //   3Bh  change current directory          DosChangeDirectory
 //   3Ch  create or truncate file           DosCreateFile
 //   3Dh  open file                         DosOpenFile
@@ -97,6 +99,7 @@ InterruptHandler DosGetVector(uint8_t vector);
 void DosSetVector(uint8_t vector, InterruptHandler handler);
 DosFreeSpace DosGetFreeSpace(uint8_t drive);  // 0 = current, 1 = A
 DosError DosMakeDirectory(const char* path);
+DosError DosRemoveDirectory(const char* path);
 DosError DosChangeDirectory(const char* path);
 DosError DosCreateFile(const char* path, uint8_t attributes, uint16_t* handle);
 DosError DosOpenFile(const char* path, uint8_t access, uint16_t* handle);
@@ -113,6 +116,11 @@ DosError DosIsDriveRemovable(uint8_t drive, bool* removable);  // 0 = current, 1
 DosError DosGetDeviceInfo(uint16_t handle, uint16_t* info);
 DosError DosFindFirst(const char* pattern, uint8_t attributes);
 DosError DosFindNext();
+// What DOS wrote back from its buffers here goes to the disk itself: every file written, every
+// name and directory made or changed on a fixed drive since the last reset is durable when it
+// returns kDosOk, so a power cut after it loses none of it. DOS returned nothing; a host that
+// cannot write it all makes it kDosGeneralFailure.
+DosError DosResetDisk();
 const char* DosGetEnvironment();
 [[noreturn]] void DosExit(uint8_t code);
 void DosWriteText(const char* text);

@@ -50,6 +50,15 @@ void DosRecordDeleted(const DosNamedEntry& named) {
     if (found != made.end()) made.erase(found);
 }
 
+void DosRecordRemovedDirectory(const DosNamedEntry& named) {
+    std::string dosPath = DosPathOf(named.path);
+    made.erase(std::remove_if(made.begin(), made.end(),
+                              [&](const DosMadeEntry& entry) {
+                                  return entry.directory && entry.dosPath == dosPath;
+                              }),
+               made.end());
+}
+
 void DosRecordReset() {
     made.clear();
 }

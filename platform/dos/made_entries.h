@@ -10,4 +10,6 @@ void DosRecordMade(const DosNamedEntry& named, bool directory);
 void DosRecordRenamed(const DosNamedEntry& from, const DosNamedEntry& to);
 // The file `named` is gone.
 void DosRecordDeleted(const DosNamedEntry& named);
+// The directory `named` is gone.
+void DosRecordRemovedDirectory(const DosNamedEntry& named);
 void DosRecordReset();

@@ -117,7 +117,7 @@ bool ValidShotName(const std::string& name) {
 }
 
 bool IsCommand(const std::string& name) {
-    for (const ScriptCommandSpec& command : kScriptCommands)
+    for (const ScriptCommandRow& command : kScriptCommands)
         if (name == command.name) return true;
     return false;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct ScriptCommandSpec {
+struct ScriptCommandRow {
     const char* name;
     const char* argument;  // the form of its arguments; "" when it takes none
     const char* help;      // what it does
@@ -16,7 +16,7 @@ struct ScriptCommandSpec {
 
 // Every command a script may use: the parser refuses any other, --help lists these, and a test
 // holds README's list and the manual page's to them.
-inline constexpr ScriptCommandSpec kScriptCommands[] = {
+inline constexpr ScriptCommandRow kScriptCommands[] = {
     {"wait", "N", "let N ticks pass"},
     {"move", "X Y", "move the pointer to screen pixel (X, Y)"},
     {"click", "X Y", "move X Y, wait 1, press, wait 2, release, wait 1"},

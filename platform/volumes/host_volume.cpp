@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "platform/volumes/dos_spellings.h"
 #include "platform/volumes/host_dirs.h"
@@ -71,6 +73,10 @@ VolumeEntry EntryOf(const HostName& name) {
 
 std::string BaseName(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
+}
+
+std::string ParentOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
 }
 
 // Looks at a directory about to be changed: whether new names may go into it, and its state
@@ -150,6 +156,7 @@ class HostVolume : public Volume {
 
     int Open(const VolumeEntry& file, VolumeAccess access,
              std::unique_ptr<VolumeFile>* opened) override {
+        if (access != VolumeAccess::kRead) changed_.insert(ParentOf(file.where));
         int flags = O_CLOEXEC | (access == VolumeAccess::kRead    ? O_RDONLY
                                  : access == VolumeAccess::kWrite ? O_WRONLY
                                                                   : O_RDWR);
@@ -163,6 +170,7 @@ class HostVolume : public Volume {
                bool readOnly, std::unique_ptr<VolumeFile>* opened) override {
         int fd = -1;
         int error = 0;
+        changed_.insert(dir.where);
         if (existing) {
             // Cutting a file to nothing leaves the directory's names as they are.
             fd = open(existing->where.c_str(), O_RDWR | O_CLOEXEC | O_TRUNC);
@@ -182,10 +190,17 @@ class HostVolume : public Volume {
 
     int MakeDirectory(const VolumeEntry& dir, const std::string& name) override {
         std::string target = dir.where + "/" + name;
+        changed_.insert(dir.where);
         return Change(dir.where, {}, [&] { return mkdir(target.c_str(), 0777); });
     }
 
+    int RemoveDirectory(const VolumeEntry& dir, const VolumeEntry& entry) override {
+        changed_.insert(dir.where);
+        return Change(dir.where, BaseName(entry.where), [&] { return rmdir(entry.where.c_str()); });
+    }
+
     int Delete(const VolumeEntry& dir, const VolumeEntry& file) override {
+        changed_.insert(dir.where);
         return Change(dir.where, BaseName(file.where), [&] { return unlink(file.where.c_str()); });
     }
 
@@ -198,6 +213,8 @@ class HostVolume : public Volume {
             (!within && !DirectoryWritable(toDir.where, &toBefore)))
             return EACCES;
         std::string target = toDir.where + "/" + toName;
+        changed_.insert(fromDir.where);
+        changed_.insert(toDir.where);
         DosOwnChange fromChange(fromDir.where, fromBefore);
         std::optional<DosOwnChange> toChange;
         if (!within) toChange.emplace(toDir.where, toBefore);
@@ -205,6 +222,27 @@ class HostVolume : public Volume {
         if (rename(from.where.c_str(), target.c_str()) != 0) return errno;
         fromChange.Done(BaseName(from.where));
         if (toChange) toChange->Done();
+        return 0;
+    }
+
+    // One syncfs for each file system that a change touched: it writes the data of every file
+    // and then commits the names, in one journal commit, where an fsync of each file would
+    // commit once per file.
+    int Flush() override {
+        std::vector<dev_t> synced;
+        for (const std::string& dir : changed_) {
+            struct stat info;
+            if (stat(dir.c_str(), &info) != 0) continue;  // removed since: its parent is listed
+            if (std::find(synced.begin(), synced.end(), info.st_dev) != synced.end()) continue;
+            int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) return errno;
+            int result = syncfs(fd);
+            int error = errno;
+            close(fd);
+            if (result != 0) return error;
+            synced.push_back(info.st_dev);
+        }
+        changed_.clear();
         return 0;
     }
 
@@ -222,6 +260,8 @@ class HostVolume : public Volume {
     bool fixed_;
     uint64_t freeCapKiB_;
     HostHeldDirs held_;
+    // The host directories changed (names, or the contents of their files) since the last Flush.
+    std::set<std::string> changed_;
 };
 
 }  // namespace

@@ -93,9 +93,14 @@ class Volume {
     virtual int Create(const VolumeEntry& dir, const std::string& name, const VolumeEntry* existing,
                        bool readOnly, std::unique_ptr<VolumeFile>* opened) = 0;
     virtual int MakeDirectory(const VolumeEntry& dir, const std::string& name) = 0;
+    // An empty directory `entry` of `dir`.
+    virtual int RemoveDirectory(const VolumeEntry& dir, const VolumeEntry& entry) = 0;
     virtual int Delete(const VolumeEntry& dir, const VolumeEntry& file) = 0;
     virtual int Rename(const VolumeEntry& fromDir, const VolumeEntry& from,
                        const VolumeEntry& toDir, const std::string& toName) = 0;
+    // Puts every change made so far (file contents, names, directories) on the disk, so that a
+    // power cut after it loses none of them.
+    virtual int Flush() = 0;
 
     // The host directory behind a directory of the volume; empty when there is none.
     virtual std::string HostPath(const VolumeEntry& dir) const = 0;
@@ -110,6 +115,8 @@ class ReadOnlyVolume : public Volume {
         return EROFS;
     }
     int MakeDirectory(const VolumeEntry&, const std::string&) override { return EROFS; }
+    int RemoveDirectory(const VolumeEntry&, const VolumeEntry&) override { return EROFS; }
+    int Flush() override { return 0; }
     int Delete(const VolumeEntry&, const VolumeEntry&) override { return EROFS; }
     int Rename(const VolumeEntry&, const VolumeEntry&, const VolumeEntry&,
                const std::string&) override {

@@ -135,10 +135,19 @@ std::string TreeDifferences(const Tree& actual, const Tree& expected) {
     return report;
 }
 
-bool HasTemporary(const Tree& tree) {
-    for (const auto& [path, content] : tree)
-        if (fs::path(path).filename() == kCopyTemporaryName) return true;
+// Whether anything below a host directory (a file, a staging directory) has a name ending in
+// "$$$": what a copy uses on its way in, never left by a run that ended.
+bool HasTemporary(const fs::path& root) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() >= 3 && name.compare(name.size() - 3, 3, "$$$") == 0) return true;
+    }
     return false;
+}
+
+// One file copied and put in place, as a batch of its own.
+uint32_t CopyOne(const char* base, const char* relative) {
+    return CopyFile(base, relative) != 0 && PlaceCopies() != 0 ? 1 : 0;
 }
 
 std::string Bytes(std::initializer_list<uint8_t> bytes) {
@@ -325,6 +334,69 @@ TEST_F(InstallTest, WhatTheMediumLacksIsSkippedAndTheInstallSucceeds) {
     EXPECT_EQ(InstallDone, InstallTotal);
 }
 
+// What an interrupted run can leave (a kill or a power cut between any two steps), and what the
+// next run makes of it before it installs: each previous version back under its name unless its
+// copy took the name, nothing staged left, each previous version's fate reported.
+TEST_F(InstallTest, WhatAnInterruptedRunLeftIsSettledByTheNext) {
+    const std::string copies = std::string("MORV/") + kCopyTemporaryName + "/";
+    const std::string asides = std::string("MORV/") + kPreviousAsideName + "/";
+    const std::string germanAsides = std::string("MORV/SPEECH/GERMAN/") + kPreviousAsideName + "/";
+    struct Case {
+        const char* name;
+        Tree before;   // what the interrupted run left, below the drive
+        Tree settled;  // what is there once settled, in the install directory
+        std::vector<std::pair<RecoveredKind, std::string>> notes;
+    } cases[] = {
+        {"copies written, none placed",
+         {{"MORV/MV.EXE", "old mv"}, {copies + "MV.EXE", "new mv"}, {copies + "SETUP.EXE", "new"}},
+         {{"MV.EXE", "old mv"}},
+         {}},
+        {"the previous file aside, its copy still waiting",
+         {{asides + "MV.EXE", "old mv"}, {copies + "MV.EXE", "new mv"}},
+         {{"MV.EXE", "old mv"}},
+         {{RecoveredKind::kRestored, "C:\\MORV\\MV.EXE"}}},
+        {"the copy placed, the previous file not yet deleted",
+         {{"MORV/MV.EXE", "new mv"}, {asides + "MV.EXE", "old mv"}},
+         {{"MV.EXE", "new mv"}},
+         {{RecoveredKind::kRemoved, "C:\\MORV\\MV.EXE"}}},
+        {"in another language's directory",
+         {{germanAsides + "G1.DSF", "old g1"}},
+         {{"SPEECH/GERMAN/G1.DSF", "old g1"}},
+         {{RecoveredKind::kRestored, "C:\\MORV\\speech\\german\\G1.DSF"}}},
+        {"an older installer's temporaries, files of their own",
+         {{"MORV/MVCOPY.$$$", "part"}, {"MORV/MVOLD.$$$", "whose?"}, {"MORV/MV.EXE", "old"}},
+         {{"MV.EXE", "old"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(destination_ / "MORV");
+        destination_.MakeDir("MORV");
+        destination_.MakeDir("MORV/SPEECH/GERMAN");
+        destination_.MakeDir(std::string("MORV/") + kCopyTemporaryName);  // empty ones go too
+        for (const auto& [path, content] : c.before) destination_.Write(path, content);
+        Recovered = {};
+        EXPECT_EQ(ResolveLeftovers("C:\\MORV\\"), 1u) << c.name;
+        EXPECT_FALSE(HasTemporary(destination_.path())) << c.name;
+        EXPECT_EQ(TreeDifferences(Installed(), c.settled), "") << c.name;
+        std::vector<std::pair<RecoveredKind, std::string>> notes;
+        for (uint32_t i = 0; i < Recovered.count; ++i)
+            notes.emplace_back(Recovered.files[i].kind, Recovered.files[i].path);
+        EXPECT_EQ(notes, c.notes) << c.name;
+
+        // Left as it is, the install itself settles it first and completes.
+        fs::remove_all(destination_ / "MORV");
+        destination_.MakeDir("MORV");
+        destination_.MakeDir("MORV/SPEECH/GERMAN");
+        for (const auto& [path, content] : c.before) destination_.Write(path, content);
+        ASSERT_TRUE(RunInstall()) << c.name;
+        Tree expected = Expected(kEnglish);
+        for (const auto& [path, content] : c.settled)
+            if (path.rfind("SPEECH/GERMAN/", 0) == 0) expected[path] = content;
+        EXPECT_EQ(TreeDifferences(Installed(), expected), "") << c.name;
+        EXPECT_FALSE(HasTemporary(destination_.path())) << c.name;
+    }
+}
+
 // ---- Installs that fail ----
 
 TEST_F(InstallTest, AReadOnlyFileInTheWayFailsTheInstallAndStaysAsItWas) {
@@ -333,7 +405,7 @@ TEST_F(InstallTest, AReadOnlyFileInTheWayFailsTheInstallAndStaysAsItWas) {
     EXPECT_FALSE(RunInstall());
     Tree installed = Installed();
     EXPECT_EQ(installed["WEAPONS/BOW.SIF"], "old bow");
-    EXPECT_FALSE(HasTemporary(installed));
+    EXPECT_FALSE(HasTemporary(destination_.path()));
     // The copy stopped there: the file before it is in place, the ones after are not.
     EXPECT_EQ(installed["WEAPONS/AXE.SIF"], ContentOf("weapons/axe.sif", 20));
     EXPECT_EQ(installed.count("WEAPONS/GUN.SIF"), 0u);
@@ -359,7 +431,7 @@ TEST_F(InstallTest, AFullDiskFailsTheInstallAndLeavesNoPartialFile) {
         }
         EXPECT_FALSE(complete);
         Tree installed = Installed();
-        EXPECT_FALSE(HasTemporary(installed));
+        EXPECT_FALSE(HasTemporary(destination_.path()));
         if (c.previous)
             EXPECT_EQ(installed["QTXSET.EXE"], c.previous);
         else
@@ -381,12 +453,13 @@ TEST_F(InstallTest, ADirectoryThatCannotBeCreatedFailsTheInstall) {
 
 TEST_F(InstallTest, AFileTheMediumCannotGiveIsNotCopied) {
     InstallDone = 0;
-    EXPECT_EQ(CopyFile("C:\\MORV\\", "NONE.EXE"), 0u);
+    EXPECT_EQ(CopyOne("C:\\MORV\\", "NONE.EXE"), 0u);
     destination_.MakeDir("MORV/WEAPONS");
-    EXPECT_EQ(CopyFile("C:\\MORV\\", "weapons\\dir.sif"), 0u);  // a directory, not a file
+    EXPECT_EQ(CopyOne("C:\\MORV\\", "weapons\\dir.sif"), 0u);  // a directory, not a file
     // Found by a pattern, the same directory is passed over.
     const char* const patterns[] = {"weapons\\d*.sif", nullptr};
     EXPECT_EQ(CopyList("C:\\MORV\\", patterns), 1u);
+    EXPECT_EQ(PlaceCopies(), 1u);
     EXPECT_EQ(TreeDifferences(Installed(), Tree{}), "");
     EXPECT_EQ(InstallDone, 0u);
 }
@@ -396,7 +469,7 @@ TEST_F(InstallTest, AFileTheMediumCannotGiveIsNotCopied) {
 TEST_F(InstallTest, AFileTooBigForDosFailsTheCopyInsteadOfArrivingEmpty) {
     medium_.Write("HUGE.DAT", "");
     ASSERT_EQ(truncate((medium_ / "HUGE.DAT").c_str(), off_t{1} << 32), 0);
-    EXPECT_EQ(CopyFile("C:\\MORV\\", "HUGE.DAT"), 0u);
+    EXPECT_EQ(CopyOne("C:\\MORV\\", "HUGE.DAT"), 0u);
     EXPECT_EQ(TreeDifferences(Installed(), Tree{}), "");
 }
 
@@ -528,7 +601,7 @@ TEST_F(InstallTest, AnEndForcedDuringACopyLeavesNoPartFile) {
             TerminationHookInstall();
             MachineStart(MachineMode::kHeadless,
                          MachineBackend{TerminateMidCopy, nullptr, nullptr});
-            CopyFile("C:\\MORV\\", "BIG.DAT");
+            CopyOne("C:\\MORV\\", "BIG.DAT");
             std::_Exit(99);  // the copy must not have finished
         },
         ::testing::ExitedWithCode(128 + SIGTERM), "");
@@ -550,7 +623,7 @@ void EndAtServicePoint(bool) {
         chmod(failRenameIn.c_str(), 0755);
         readOnlyNow = false;
     } else if (!failRenameIn.empty() && !renameFailed &&
-               fs::exists(failRenameIn + "/" + kPreviousAsideName)) {
+               fs::exists(failRenameIn + "/" + kPreviousAsideName + "/BIG.DAT")) {
         chmod(failRenameIn.c_str(), 0555);
         readOnlyNow = renameFailed = true;
     }
@@ -567,7 +640,7 @@ void CopyBigInChild(const std::string& countFile) {
     TerminationHookInstall();
     MachineStart(MachineMode::kHeadless, MachineBackend{EndAtServicePoint, nullptr, nullptr});
     servicePoints = 0;
-    CopyFile("C:\\MORV\\", "BIG.DAT");
+    CopyOne("C:\\MORV\\", "BIG.DAT");
     std::ofstream(countFile) << servicePoints;
     std::_Exit(0);
 }
@@ -673,7 +746,7 @@ class PlacingTest : public InstallTest {
         faultLength = length;
         servicePoints = 0;
         InstallDone = 0;
-        uint32_t result = CopyFile("C:\\MORV\\", "BIG.DAT");
+        uint32_t result = CopyOne("C:\\MORV\\", "BIG.DAT");
         faultDir.clear();
         chmod((destination_ / "MORV").c_str(), 0755);
         if (calls) *calls = servicePoints;
@@ -683,23 +756,32 @@ class PlacingTest : public InstallTest {
     // What a copy left: the new version in place, or the previous one, or both under names of
     // their own; anything else (a version lost, a part file) is named for the failure message.
     std::string Outcome(uint32_t result, const char* previous) const {
-        auto at = [&](const char* name) {
-            std::string path = std::string("MORV/") + name;
+        auto at = [&](const std::string& name) {
+            std::string path = "MORV/" + name;
             return destination_.Exists(path) ? std::optional(destination_.Read(path))
                                              : std::nullopt;
         };
-        std::optional<std::string> destination = at("BIG.DAT"), temporary = at(kCopyTemporaryName),
-                                   aside = at(kPreviousAsideName);
+        std::optional<std::string> destination = at("BIG.DAT"),
+                                   temporary = at(std::string(kCopyTemporaryName) + "/BIG.DAT"),
+                                   aside = at(std::string(kPreviousAsideName) + "/BIG.DAT");
+        // An empty staging directory that could not be removed is no version lost: the next
+        // run removes it.
+        bool stagingLeft =
+            (!temporary && destination_.Exists(std::string("MORV/") + kCopyTemporaryName)) ||
+            (!aside && destination_.Exists(std::string("MORV/") + kPreviousAsideName));
+        std::string left = stagingLeft ? ", staging left" : "";
         std::optional<std::string> old =
             previous ? std::optional<std::string>(previous) : std::nullopt;
         bool whole = InstallDone == kNew.size();
-        if (result == 1 && destination == kNew && !temporary && !aside) return "copied";
+        if (result == 1 && destination == kNew && !temporary && !aside && !stagingLeft)
+            return "copied";
         if (result == 1) return "LOST: reported as copied";
         if (destination == old && !temporary && !aside)
-            return whole ? "taken back" : "failed while writing";
+            return (whole ? "taken back" : "failed while writing") + left;
         if (destination == old && temporary == kNew && !aside) return "taken back, copy kept";
+        if (destination == kNew && !temporary && !aside) return "placed" + left;
         if (destination == kNew && aside == old && old && !temporary)
-            return "placed, previous kept";
+            return "placed, previous kept" + left;
         if (!destination && aside == old && old && temporary == kNew) return "both kept";
         return std::string("LOST: ") + (destination ? std::to_string(destination->size()) : "-") +
                " / " + (temporary ? std::to_string(temporary->size()) : "-") + " / " +
@@ -721,23 +803,22 @@ TEST_F(PlacingTest, AFailureAtAnyStepOfPuttingACopyInPlaceKeepsAWholeVersion) {
         int length;
         Outcomes failures;  // how many of the faulted runs ended how, besides "copied"
     } cases[] = {
-        // Creating the temporary fails; moving the previous file aside or renaming the copy
-        // into place fails and the copy is taken back; deleting the previous file fails.
+        // Making the staging directory or creating the copy fails; the reset, moving the
+        // previous file aside or renaming the copy into place fails and the copy is taken back;
+        // removing a staging directory fails once everything is in place (the next run does).
         {"over a previous file",
          kPrevious,
          1,
-         {{"failed while writing", 1}, {"taken back", 2}, {"placed, previous kept", 1}}},
-        {"into an empty place", nullptr, 1, {{"failed while writing", 1}, {"taken back", 1}}},
-        // Two in a row: also the temporary's deletion after a failed move aside, and the
-        // previous file's way back after a failed rename.
+         {{"failed while writing", 1}, {"taken back", 3}, {"placed, staging left", 2}}},
+        {"into an empty place",
+         nullptr,
+         1,
+         {{"failed while writing", 1}, {"taken back", 1}, {"placed, staging left", 1}}},
+        // Two in a row: also the steps that take the copy back after a failed one.
         {"over a previous file, two calls in a row",
          kPrevious,
          2,
-         {{"failed while writing", 2},
-          {"taken back", 1},
-          {"taken back, copy kept", 1},
-          {"both kept", 1},
-          {"placed, previous kept", 1}}},
+         {{"failed while writing", 2}, {"taken back", 4}, {"placed, staging left", 4}}},
     };
     for (const Case& c : cases) {
         int calls = 0;
@@ -749,6 +830,14 @@ TEST_F(PlacingTest, AFailureAtAnyStepOfPuttingACopyInPlaceKeepsAWholeVersion) {
             EXPECT_EQ(outcome.find("LOST"), std::string::npos)
                 << c.name << ", DOS call " << at << ": " << outcome;
             if (outcome != "copied") ++failures[outcome];
+            // The next run settles whatever was left: one whole version under the name, the
+            // previous one wherever the copy had not taken its place.
+            EXPECT_EQ(ResolveLeftovers("C:\\MORV\\"), 1u) << c.name << ", DOS call " << at;
+            EXPECT_FALSE(HasTemporary(destination_.path())) << c.name << ", DOS call " << at;
+            std::string now = destination_.Read("MORV/BIG.DAT");
+            bool placed = outcome.rfind("placed", 0) == 0 || outcome == "copied";
+            EXPECT_EQ(now, placed ? kNew : std::string(c.previous ? c.previous : ""))
+                << c.name << ", DOS call " << at << ": " << outcome;
         }
         EXPECT_EQ(failures, c.failures) << c.name;
     }
@@ -758,7 +847,7 @@ TEST_F(PlacingTest, AFailureAtAnyStepOfPuttingACopyInPlaceKeepsAWholeVersion) {
 // cannot take the name, nor can the previous file take it back. Both stay whole, under names of
 // their own, and the stranger is left alone.
 void PlantOtherSpelling(bool) {
-    if (faultDir.empty() || !fs::exists(faultDir + "/" + kPreviousAsideName) ||
+    if (faultDir.empty() || !fs::exists(faultDir + "/" + kPreviousAsideName + "/BIG.DAT") ||
         fs::exists(faultDir + "/big.dat"))
         return;
     std::ofstream(faultDir + "/big.dat") << "a stranger";
@@ -771,34 +860,20 @@ TEST_F(PlacingTest, AnotherSpellingOfTheNameAppearingKeepsBothVersions) {
     MachineStart(MachineMode::kHeadless, MachineBackend{PlantOtherSpelling, nullptr, nullptr});
     destination_.Write("MORV/BIG.DAT", "the previous version");
     faultDir = destination_ / "MORV";
-    EXPECT_EQ(CopyFile("C:\\MORV\\", "BIG.DAT"), 0u);
+    EXPECT_EQ(CopyOne("C:\\MORV\\", "BIG.DAT"), 0u);
     faultDir.clear();
     EXPECT_EQ(destination_.Read("MORV/big.dat"), "a stranger");
-    EXPECT_EQ(destination_.Read(std::string("MORV/") + kPreviousAsideName), "the previous version");
-    EXPECT_EQ(destination_.Read(std::string("MORV/") + kCopyTemporaryName), kNew);
+    EXPECT_EQ(destination_.Read(std::string("MORV/") + kPreviousAsideName + "/BIG.DAT"),
+              "the previous version");
+    EXPECT_EQ(destination_.Read(std::string("MORV/") + kCopyTemporaryName + "/BIG.DAT"), kNew);
     EXPECT_FALSE(destination_.Exists("MORV/BIG.DAT"));
 }
 
 // DOS would rename a directory aside as readily as a file; one under the name is not replaced.
 TEST_F(PlacingTest, ADirectoryUnderTheNameIsNotReplaced) {
     destination_.Write("MORV/BIG.DAT/INSIDE.TXT", "kept");
-    EXPECT_EQ(CopyFile("C:\\MORV\\", "BIG.DAT"), 0u);
+    EXPECT_EQ(CopyOne("C:\\MORV\\", "BIG.DAT"), 0u);
     EXPECT_EQ(TreeDifferences(Installed(), Tree{{"BIG.DAT/INSIDE.TXT", "kept"}}), "");
-}
-
-// A previous file left under the aside name by an earlier run (ended by a power cut, or whose
-// way back failed) is nobody's to delete: the copy fails and touches nothing.
-TEST_F(PlacingTest, APreviousFileLeftAsideByAnEarlierRunIsNotReplaced) {
-    destination_.Write("MORV/BIG.DAT", "the previous version");
-    destination_.Write(std::string("MORV/") + kPreviousAsideName, "left aside before");
-    EXPECT_EQ(CopyFile("C:\\MORV\\", "BIG.DAT"), 0u);
-    EXPECT_EQ(TreeDifferences(Installed(), Tree{{"BIG.DAT", "the previous version"},
-                                                {kPreviousAsideName, "left aside before"}}),
-              "");
-    // Into an empty place it is not in the way.
-    fs::remove(destination_ / "MORV/BIG.DAT");
-    EXPECT_EQ(CopyFile("C:\\MORV\\", "BIG.DAT"), 1u);
-    EXPECT_EQ(destination_.Read("MORV/BIG.DAT"), kNew);
 }
 
 }  // namespace

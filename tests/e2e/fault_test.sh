@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Faults during an installation, each with nothing lost and a clear outcome: what the user is
 # shown (the screens in the trace, the error dialog compared with its golden picture, the message
-# printed at the end), the exit status, and what is on disk (no temporary MVCOPY.$$$ anywhere,
+# printed at the end), the exit status, and what is on disk (no staging MVCOPY.$$$ anywhere,
 # every installed file whole and equal to the medium's, a previous installation still whole).
 #   a. a medium file the installer cannot read whole: too big for DOS (4 GiB, sparse), or
 #      replaced by a directory while the copy runs;
@@ -14,8 +14,9 @@
 #   f. the window destroyed, and the connection to the X server cut, during the copy: Xlib ends
 #      the process itself, and the shutdown must still run.
 # A run is caught in its copy without racing it: it stops itself (MORVANTE_TRACE_STOP) right after
-# it created the temporary of its first English speech file, so a file is being copied, the files
-# before it are in place and the listing has found every speech file; the fault is made while it
+# it created the copy of its first English speech file in the staging directory, so a file is being
+# copied, the files before it wait in their staging directories and the listing has found every
+# speech file; the fault is made while it
 # stands stopped, then it is let go on. However slow or fast the machine, the moment is the same.
 #   fault_test.sh INSTALLER MAKE_MEDIUM PNG_DIFF WINDOW_CLOSE
 set -uo pipefail
@@ -40,6 +41,7 @@ check() { checks=$((checks + 1)); "$@"; }
 trace=$work/trace
 temporary='MVCOPY.$$$'
 last_speech=$(cd "$work/medium/SPEECH/ENGLISH" && ls | sort | tail -1)
+first_speech=$(cd "$work/medium/SPEECH/ENGLISH" && ls | sort | head -1)
 
 # The medium's files an English install copies, relative, in the order of the copy.
 wanted_files() {
@@ -72,7 +74,7 @@ forever=('wait 100000000')
 
 # Where a run started with `hold` set stops: the creation of the first English speech file's
 # temporary, as the trace names it.
-speech_temporary="create C:\\MORVANTE\\speech\\english\\$temporary"
+speech_temporary="create C:\\MORVANTE\\speech\\english\\$temporary\\$first_speech"
 hold=""
 
 start() {  # start NAME MEDIUM window|headless SCRIPT-LINES...: the run in the background, $pid
@@ -125,7 +127,7 @@ held() {
     ((SECONDS < deadline)) || { echo "  not held; traced: $(tr '\n' , <"$trace")"; return 1; }
     sleep 0.05
   done
-  [[ -f $dest/SPEECH/ENGLISH/$temporary ]] || { echo "  held without a temporary on the disk"; return 1; }
+  [[ -f $dest/SPEECH/ENGLISH/$temporary/$first_speech ]] || { echo "  held without a temporary on the disk"; return 1; }
   echo "  held at: $speech_temporary"
 }
 release() { kill -CONT "$pid"; }

@@ -152,6 +152,16 @@ status=$?
 [[ $status -eq 1 ]] || fail "--uninstall twice: status $status"
 grep -qi "nothing to remove" "$work/again.out" || fail "--uninstall twice says: $(cat "$work/again.out")"
 
+# A reinstall in another language over the first: the removal takes the whole of both, the
+# directories the first made and its English files included.
+fresh
+run first --unattended --language en --destination 'C:\GAMES\MV'
+run second --unattended --language de --destination 'C:\GAMES\MV' --overwrite
+[[ $status -eq 0 && -f $work/c/GAMES/MV/README.TXT && -f $work/c/GAMES/MV/README.GER ]] ||
+  fail "reinstall in German: status $status"
+"$bin" --uninstall >"$work/both.out" 2>&1 || fail "removing a reinstall: status $?"
+[[ -z $(ls -A "$work/c") ]] || fail "removing a reinstall left: $(cd "$work/c" && find . | head -5 | tr '\n' ' ')"
+
 # 7. A manifest that names something outside the install is refused whole; a directory swapped
 #    for a link is not followed, so the file behind it stays.
 fresh

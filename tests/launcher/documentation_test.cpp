@@ -41,7 +41,7 @@ void AddForms(const std::string& list, std::vector<std::string>* forms) {
 
 std::vector<std::string> TableForms() {
     std::vector<std::string> forms;
-    for (const LaunchOptionSpec& option : LaunchOptionTable())
+    for (const LaunchOptionRow& option : LaunchOptionTable())
         forms.push_back(std::string(option.name) + (option.argument ? " " : "") +
                         (option.argument ? option.argument : ""));
     return forms;
@@ -161,7 +161,7 @@ TEST(LaunchDocumentation, ScriptCommandsAgree) {
     std::vector<std::string> named;
     AddForms(list, &named);
     std::vector<std::string> commands;
-    for (const ScriptCommandSpec& command : kScriptCommands) commands.push_back(command.name);
+    for (const ScriptCommandRow& command : kScriptCommands) commands.push_back(command.name);
     EXPECT_EQ(Missing(commands, named), "") << "not named in the manual page's --script";
     EXPECT_EQ(Missing(named, commands), "") << "named in the manual page's --script, not taken";
 }

@@ -120,7 +120,7 @@ TEST(Script, EveryListedCommandIsTaken) {
         const char* form;
         const char* arguments;
     } samples[] = {{"", ""}, {"N", "3"}, {"X Y", "10 20"}, {"NAME", "A"}, {"TEXT", "ab"}};
-    for (const ScriptCommandSpec& command : kScriptCommands) {
+    for (const ScriptCommandRow& command : kScriptCommands) {
         const Sample* sample = nullptr;
         for (const Sample& s : samples)
             if (std::string(s.form) == command.argument) sample = &s;
