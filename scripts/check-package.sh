@@ -16,6 +16,15 @@ project=$(sed -n 's/^project(morvante_install VERSION \([0-9.]*\).*/\1/p' CMakeL
 [[ $version == "$project" ]] ||
   { echo "FAIL debian/changelog is at $version, CMakeLists.txt at $project"; exit 1; }
 
+# A library the build links is one the package's build declares: every development package that
+# building for running needs is in debian/control's Build-Depends.
+declared=$(sed -n '/^Build-Depends:/,/^[A-Z][A-Za-z-]*:/{s/^Build-Depends://;/^[A-Z]/!p}' debian/control |
+  tr ',' '\n' | sed 's/[[:space:]]//g; s/(.*//')
+for package in $(scripts/deps.sh run --list | grep -- '-dev$'); do
+  grep -qx -- "$package" <<<"$declared" ||
+    { echo "FAIL $package, which the build needs, is not in debian/control's Build-Depends"; exit 1; }
+done
+
 # dpkg-buildpackage writes the package beside the source directory: the source is copied (what
 # git tracks, and new files it does not ignore) so that everything it makes stays in build/deb.
 out=$root/build/deb

@@ -4,6 +4,7 @@
 #                          the hand-off to the hardware setup
 #   scripts/deps.sh test   that, and what the tests, the package check and fuzzing need
 #                          (scripts/test.sh); the default
+#   scripts/deps.sh run|test --list   prints the packages, one a line, and installs nothing
 set -euo pipefail
 
 run=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev libcdio-dev
@@ -17,8 +18,12 @@ test=(libgtest-dev googletest strace clang-format xvfb xauth xdotool x11-xkb-uti
 case "${1:-test}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" "${test[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|test] [--list]" >&2; exit 2 ;;
 esac
+if [[ ${2:-} == --list ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)

@@ -126,8 +126,8 @@ fresh
 (trap '' XFSZ; ulimit -f 100
  run full --unattended --language en --destination 'C:\MORVANTE'; echo "$status" >"$work/full.status")
 [[ $(cat "$work/full.status") -eq 1 ]] || fail "failed copy: status $(cat "$work/full.status")"
-grep -q "Unable to create/write" "$work/full.out" ||
-  fail "failed copy: not said: $(cat "$work/full.out" "$work/full.err" | tail -4)"
+grep -q "Unable to create/write" "$work/full.out" && grep -qi "too large" "$work/full.err" ||
+  fail "failed copy: the failure or its cause is not said: $(cat "$work/full.out" "$work/full.err" | tail -4)"
 [[ ! -e $config/install.manifest ]] || fail "failed copy: a manifest was written"
 
 # 6. Removal: the player's save and changed file stay, with the directories holding them; the
