@@ -34,7 +34,10 @@ script german >"$work/german.script"
 run() {  # run DRIVE LANGUAGE [PREFIX...]: the installer on C: = DRIVE, status in $status
   local drive=$1 language=$2
   shift 2
-  "$@" "$bin" --headless --keyboard us --medium "$work/medium" --drive "C=$drive" \
+  # LeakSanitizer cannot run under ptrace and would abort a traced sanitizer build at its end.
+  local leaks=()
+  [[ $# -gt 0 ]] && leaks=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+  "${leaks[@]}" "$@" "$bin" --headless --keyboard us --medium "$work/medium" --drive "C=$drive" \
     --script "$work/$language.script" --shots "$work" >"$work/out" 2>"$work/err"
   status=$?
 }

@@ -143,8 +143,10 @@ pid=""
 files=$(wc -l <"$work/wanted")
 when=$((4 + 2 * (files / 2) + 2))
 : >"$work/renames"
-strace -f -o "$work/renames" -e trace=rename -e inject="rename:signal=SIGSTOP:when=$when" \
-  "$bin" $(args "$work/v1" "$work/mnt" "$work/again.script") >"$work/out" 2>"$work/err" &
+# LeakSanitizer cannot run under ptrace and would abort a traced sanitizer build at its end.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+  strace -f -o "$work/renames" -e trace=rename -e inject="rename:signal=SIGSTOP:when=$when" \
+    "$bin" $(args "$work/v1" "$work/mnt" "$work/again.script") >"$work/out" 2>"$work/err" &
 tracer=$!
 deadline=$((SECONDS + 300))
 until grep -q 'stopped by SIGSTOP' "$work/renames" || ((SECONDS > deadline)) ||
