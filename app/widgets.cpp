@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t W = 29;  // white
 constexpr uint32_t R = 28;  // red
 constexpr uint8_t F = kWidgetFace;
-constexpr uint8_t H = kWidgetHotspot;
 
 }  // namespace
 
